@@ -271,16 +271,17 @@ void ExportFramePool::DropBefore(int32_t time)
         }
         if (request->state == State::Waiting)
             m_queue.erase(std::find(m_queue.begin(), m_queue.end(), request));
-        Recycle(*request);
+        Recycle(request->pixels);
         it = m_requests.erase(it);
     }
 }
 
-void ExportFramePool::Recycle(Request& request)
+void ExportFramePool::Recycle(std::vector<uint8_t>& pixels)
 {
     // Under the lock. No more buffers than frames can be in flight.
-    if (request.pixels.size() == size_t(m_size24) && m_spare.size() < m_window)
-        m_spare.push_back(std::move(request.pixels));
+    if (pixels.size() == size_t(m_size24) && m_spare.size() < m_window)
+        m_spare.push_back(std::move(pixels));
+    pixels.clear();
 }
 
 int32_t ExportFramePool::EarliestInFlight() const
@@ -292,32 +293,41 @@ int32_t ExportFramePool::EarliestInFlight() const
     return INT32_MAX;
 }
 
-bool ExportFramePool::Take(int32_t time, PackedDIB* frame)
+std::vector<uint8_t> ExportFramePool::Collect(int32_t time)
 {
-    if (!Active() || !frame)
-        return false;
-    bool taken = false;
+    std::vector<uint8_t> pixels;
     int32_t earliest = time;
     {
         std::unique_lock lock(m_lock);
+        // The frame lent before is done with.
+        Recycle(m_lent);
         DropBefore(time);
         auto const found = m_requests.find(time);
         if (found != m_requests.end()) {
             Request* request = found->second.get();
             m_done.wait(lock, [&] { return request->state == State::Done || request->state == State::Failed; });
-            if (request->state == State::Done && request->pixels.size() == size_t(m_size24)) {
-                std::memcpy(frame, request->pixels.data(), request->pixels.size());
-                taken = true;
-            }
-            Recycle(*request);
+            if (request->state == State::Done && request->pixels.size() == size_t(m_size24))
+                pixels = std::move(request->pixels);
+            Recycle(request->pixels);
             m_requests.erase(found);
         }
         earliest = std::min(time, EarliestInFlight());
     }
     // Pictures of objects that ended before every frame still wanted.
     m_pictures->ForgetEndedBefore(earliest);
-    ++(taken ? m_taken : m_missed);
-    return taken;
+    ++(pixels.empty() ? m_missed : m_taken);
+    return pixels;
+}
+
+PackedDIB* ExportFramePool::Lend(int32_t time)
+{
+    if (!Active())
+        return nullptr;
+    std::vector<uint8_t> pixels = Collect(time);
+    if (pixels.empty())
+        return nullptr;
+    m_lent = std::move(pixels);
+    return m_lent.data();
 }
 
 ExportFramePool* RunningExportFramePool() { return s_running; }
@@ -347,8 +357,8 @@ PackedDIB* ComposeExportFrame(ProjektInfo* project, int32_t time, const win::REC
     if (!pool || !pool->Active())
         return ComposeFrame(project, time, nullptr, rect, buffers, nullptr);
     RenderHostService().UpdateTransportDisplay(project, time);
-    if (pool->Take(time, buffers.frame))
-        return buffers.frame;
+    if (PackedDIB* lent = pool->Lend(time))
+        return lent;
     // Not composed ahead: here, the same way.
     return ComposeExportPixels(project, time, buffers);
 }

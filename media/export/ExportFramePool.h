@@ -83,11 +83,12 @@ public:
     /// asked for already or the window is full: its pictures are decoded
     /// here first.
     void Ahead(int32_t time);
-    /// Waits for the frame at `time` and copies it into `frame` (the size
-    /// of the job's frame buffer); frames asked for at earlier times are
-    /// dropped. False when the pool was not asked for it or could not
-    /// compose it: the caller composes it itself.
-    bool Take(int32_t time, PackedDIB* frame);
+    /// Waits for the frame at `time` and lends it as the pool composed it
+    /// (a packed picture of the job's frame size), without a copy: it stays
+    /// as it is until the next call (or the pool's end). Frames asked for at
+    /// earlier times are dropped. Null when the pool was not asked for it
+    /// or could not compose it: the caller composes it itself.
+    PackedDIB* Lend(int32_t time);
 
     /// Frames taken from the pool and frames composed by the caller
     /// instead, since the start.
@@ -103,8 +104,11 @@ private:
     };
     void Work();
     void DropBefore(int32_t time);
-    /// Keeps the pixel buffer of a request that goes (under the lock).
-    void Recycle(Request& request);
+    /// Keeps the pixel buffer of a frame that goes (under the lock).
+    void Recycle(std::vector<uint8_t>& pixels);
+    /// The composed pixels of the frame at `time` (moved out of its
+    /// request, which goes), waiting for them; empty when there are none.
+    std::vector<uint8_t> Collect(int32_t time);
     int32_t EarliestInFlight() const;
 
     ProjektInfo* m_project = nullptr;
@@ -128,6 +132,8 @@ private:
     /// fresh buffer per frame would have its pages faulted in anew each time
     /// (a frame is larger than what the allocator recycles itself).
     std::vector<std::vector<uint8_t>> m_spare;
+    /// The frame lent last, until the next Lend.
+    std::vector<uint8_t> m_lent;
     bool m_stop = false;
     std::vector<std::thread> m_threads;
     int64_t m_taken = 0;
@@ -150,8 +156,9 @@ struct ExportFramePoolCounts {
 ExportFramePoolCounts LastExportFramePoolCounts();
 
 /// The frame at `time` for the export: from the running pool when it has
-/// it (shown in the transport display as the renderer does), else composed
-/// by the renderer (ComposeFrame without presenter) into `buffers`.
+/// it (shown in the transport display as the renderer does; the pool's own
+/// frame, lent until the next call), else composed by the renderer
+/// (ComposeFrame without presenter) into `buffers`.
 PackedDIB* ComposeExportFrame(ProjektInfo* project, int32_t time, const win::RECT& rect,
     const FrameBuffers& buffers);
 

@@ -19,7 +19,6 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -31,13 +30,13 @@ namespace {
 
 constexpr long kMsgCannotUseCompressor = 314;
 
-// A frame converted into the encoder's format on a thread of its own, beside
-// the encoding of the frames before it; each has its own converter, which
-// keeps state of its own.
+// A frame converted into the encoder's format by the caller, beside the
+// encoding of the frames before it; each has its own converter, which keeps
+// state of its own.
 struct AviConversion {
     FieldConverter converter;
     ffmpeg::FramePtr frame;
-    std::shared_future<bool> done;
+    bool converted = false;
 };
 
 struct AviOutput {
@@ -193,8 +192,8 @@ std::shared_ptr<AviConversion> FreeConversion()
     return c;
 }
 
-// A frame's rows (copied) converted into the conversion's frame; runs on a
-// thread of its own, reading only what stays as it is while the file is open.
+// A frame's rows converted into the conversion's frame, on the caller's
+// thread, reading only what stays as it is while the file is open.
 bool ConvertFrame(AviConversion& c, const uint8_t* bits, AVPixelFormat frameFormat, bool bottomUp)
 {
     AVFrame* f = c.frame.get();
@@ -225,7 +224,7 @@ bool ConvertFrame(AviConversion& c, const uint8_t* bits, AVPixelFormat frameForm
 // ready written.
 bool EncodeFrame(AviConversion& c, AVPixelFormat frameFormat, int64_t frameNumber, bool requestKey)
 {
-    bool const converted = c.done.get();
+    bool const converted = c.converted;
     if (!EnsureHeader())
         return false;
     s_out.inputFormat = frameFormat;
@@ -477,26 +476,18 @@ int32_t WriteAviVideoFrame(const PackedDIB* frame, int64_t frameNumber, bool for
     if (requestKey)
         s_out.framesSinceKey = 0;
 
-    // The worker takes a copy: the caller composes the next frame into its
-    // buffer meanwhile.
-    size_t const rows = size_t(s_out.inputHeight);
-    size_t const stride = size_t(DIBRowStride(s_out.inputWidth, frameFormat == AV_PIX_FMT_BGR24 ? 24 : 16));
-    std::vector<uint8_t> copy = s_out.pipeline->TakeBuffer(rows * stride);
-    std::memcpy(copy.data(), DIBBits(frame), copy.size());
     bool const bottomUp = DIBHeight(frame) > 0;
     std::shared_ptr<AviConversion> conversion = FreeConversion();
     if (!conversion)
         return 0;
-    // Converted right away beside the encoding of the frames before it; the
-    // copy's rows stay where they are while the pipeline holds them.
-    conversion->done
-        = std::async(std::launch::async, [c = conversion.get(), bits = copy.data(), frameFormat, bottomUp] {
-              return ConvertFrame(*c, bits, frameFormat, bottomUp);
-          }).share();
-    s_out.pipeline->Submit(
-        [conversion, frameFormat, frameNumber, requestKey](
-            std::vector<uint8_t>&) { return EncodeFrame(*conversion, frameFormat, frameNumber, requestKey); },
-        std::move(copy));
+    // Converted here, straight from the caller's rows into the encoder's
+    // format, beside the encoding of the frames before it: the caller may
+    // compose the next frame into its buffer as soon as this returns, and
+    // the rows are read once instead of being copied for the worker first.
+    conversion->converted = ConvertFrame(*conversion, DIBBits(frame), frameFormat, bottomUp);
+    s_out.pipeline->Submit([conversion, frameFormat, frameNumber, requestKey](std::vector<uint8_t>&) {
+        return EncodeFrame(*conversion, frameFormat, frameNumber, requestKey);
+    });
     ++s_out.framesSinceKey;
     if (bytesWritten)
         *bytesWritten += int32_t(s_unreported.exchange(0));

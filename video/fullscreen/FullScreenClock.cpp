@@ -30,7 +30,7 @@ int32_t SkipLateFrames(double& nextFrameTime, double frameLength, int64_t playPo
     return dropped;
 }
 
-int32_t TakePlayPosition()
+int32_t TakePlayPosition(int64_t* eventTime)
 {
     int64_t const now = GetPlayTimeSamples();
     PlayClock const& clock = ThePlayClock();
@@ -56,6 +56,8 @@ int32_t TakePlayPosition()
         }
         node = next;
     }
+    if (eventTime && newestTime != INT64_MIN)
+        *eventTime = newestTime;
     return position;
 }
 

@@ -22,7 +22,8 @@ int32_t SkipLateFrames(double& nextFrameTime, double frameLength, int64_t playPo
 /// The play position of the sound: the project position of the newest
 /// position event whose device time has passed; every passed event is
 /// taken from the queue and freed. 0 when none has passed, and 0 once the
-/// ring output's end time has passed.
-int32_t TakePlayPosition();
+/// ring output's end time has passed. The device time of that newest event
+/// goes to `eventTime` when one was taken and it is given.
+int32_t TakePlayPosition(int64_t* eventTime = nullptr);
 
 } // namespace vistrel

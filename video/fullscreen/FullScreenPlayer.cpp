@@ -23,8 +23,9 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace vistrel {
@@ -54,12 +55,28 @@ namespace {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
+    // One turn of the wait for a frame's time, `samples` of sound away at
+    // `rate`: the events that came in, then a sleep until that time, at most
+    // 4 ms (the keys and the played buffers are seen meanwhile). A manual
+    // clock is advanced by a millisecond instead.
+    void WaitTowards(int64_t samples, int32_t rate)
+    {
+        PumpPlaybackMessages();
+        if (sound::SoundClockIsManual()) {
+            sound::AdvanceSoundClock(1);
+            return;
+        }
+        int64_t const us = std::clamp<int64_t>(samples * 1000000 / std::max(1, rate), 100, 4000);
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
+    }
+
     // The sound's position on the run's one pass over the range. The sound
     // loops its range (or plays on to the project's end and starts again)
     // while the run shows the range once: a position below the last one
     // taken means the sound came round, and the pass is over; it then
-    // stands at the run's end. Between position events the last position
-    // taken holds.
+    // stands at the run's end. Between position events (one per 512 samples
+    // or so) the sound moves on from the last one at the device's pace, by
+    // no more than a frame; what is given never runs backwards.
     class SoundPassPosition {
     public:
         explicit SoundPassPosition(const FullScreenRun& run)
@@ -68,20 +85,58 @@ namespace {
         }
         int64_t Take()
         {
-            int32_t const taken = TakePlayPosition();
-            if (taken == 0)
-                return m_last == -1 ? m_run.positionOffset : m_last;
-            int64_t const position = m_run.positionOffset + taken;
-            if (m_last != -1 && position < m_last)
-                m_last = std::max(m_last, int64_t(std::ceil(m_run.end)));
-            else
-                m_last = position;
-            return m_last;
+            int64_t eventTime = -1;
+            int32_t const taken = TakePlayPosition(&eventTime);
+            if (taken != 0) {
+                int64_t const position = m_run.positionOffset + taken;
+                if (m_last != -1 && position < m_last) {
+                    m_last = std::max(m_last, int64_t(std::ceil(m_run.end)));
+                    m_eventTime = -1;
+                } else {
+                    m_last = position;
+                    m_eventTime = eventTime;
+                }
+            }
+            if (m_last == -1)
+                return m_run.positionOffset;
+            int64_t since = 0;
+            if (m_eventTime >= 0)
+                since = std::clamp<int64_t>(GetPlayTimeSamples() - m_eventTime, 0, int64_t(m_run.frameLength));
+            m_given = std::max(m_given, m_last + since);
+            return m_given;
         }
 
     private:
         const FullScreenRun& m_run;
         int64_t m_last = -1;
+        int64_t m_eventTime = -1;
+        int64_t m_given = INT64_MIN;
+    };
+
+    // How long painting a frame takes: the median of the last paints, so
+    // that a frame's painting can start that long before its time and the
+    // frame reaches the screen with its sound.
+    class PaintDurations {
+    public:
+        void Add(int64_t us)
+        {
+            m_last[m_next] = us;
+            m_next = (m_next + 1) % m_last.size();
+            m_count = std::min(m_count + 1, m_last.size());
+        }
+        int64_t MedianUs() const
+        {
+            if (m_count == 0)
+                return 0;
+            std::array<int64_t, 9> sorted = m_last;
+            std::nth_element(sorted.begin(), sorted.begin() + m_count / 2, sorted.begin() + m_count);
+            return sorted[m_count / 2];
+        }
+
+    private:
+        std::array<int64_t, 9> m_last {};
+        size_t m_next = 0;
+        size_t m_count = 0;
     };
 
 } // namespace
@@ -157,6 +212,7 @@ bool PlayFramesOnSoundClock(FullScreenWindow& window, const FullScreenRun& run,
         return stopRequested;
     };
     SoundPassPosition sound(run);
+    PaintDurations paints;
     double distanceSum = 0.0;
     int32_t distances = 0;
     bool reachedEnd = !(run.end > nextFrameTime);
@@ -165,21 +221,28 @@ bool PlayFramesOnSoundClock(FullScreenWindow& window, const FullScreenRun& run,
         PumpPlaybackMessages();
         int32_t const frameTime = int32_t(nextFrameTime);
         const PackedDIB* frame = frameAt(frameTime);
-        // The frame is shown when the sound reaches its time.
+        // The frame is to reach the screen when the sound reaches its time:
+        // its painting starts as long before as a paint takes (never more
+        // than half a frame).
+        int64_t const lead = std::min<int64_t>(
+            paints.MedianUs() * std::max(1, run.rate) / 1000000, int64_t(run.frameLength / 2));
         while (!stopNow()) {
             int64_t const p = sound.Take();
-            if (p >= frameTime || p >= run.length)
+            if (p >= frameTime - lead || p >= run.length)
                 break;
-            PollOnce();
+            WaitTowards(frameTime - lead - p, run.rate);
         }
         // A frame counts as shown once it is painted on the screen; one
         // that never reaches it is skipped.
         bool painted = false;
         if (frame) {
+            int64_t const paintStart = sound::SoundClockMicroseconds();
             window.PresentFullScreenFrame(frame);
             painted = window.PaintedFlip() == window.Flips();
             s_figures.shown += painted ? 1 : 0;
             s_figures.skipped += painted ? 0 : 1;
+            if (painted)
+                paints.Add(sound::SoundClockMicroseconds() - paintStart);
         }
         // How far the sound is from the frame's time when it reached the
         // screen (while the sound plays; a stopped clock tells nothing).
@@ -199,7 +262,8 @@ bool PlayFramesOnSoundClock(FullScreenWindow& window, const FullScreenRun& run,
         // The last frame is shown while its sound is still on the way: the
         // range is heard to its end before the playback stops.
         int64_t const toPlay = int64_t(run.end) - run.start;
-        int64_t const bound = sound::SoundClockMs() + 1000 + int64_t(run.frameLength * 1000.0 / std::max(1, run.rate));
+        int64_t const bound
+            = sound::SoundClockMs() + 1000 + int64_t(run.frameLength * 1000.0 / std::max(1, run.rate));
         while (!stopNow() && ThePlayClock().playedSamples < toPlay && sound::SoundClockMs() < bound)
             PollOnce();
     }

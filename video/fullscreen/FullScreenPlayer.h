@@ -3,8 +3,8 @@
 // mode's frame size, a full-screen window covers the chosen screen, and the
 // slideshow plays with its sound. The sound's play position is the clock:
 // each turn renders the frame at the next frame time, waits until the sound
-// reaches it and shows it; frames whose successor is already due are
-// skipped, never shown late. Escape ends the playback; the main window is
+// reaches it and shows it (its painting timed to end then); frames whose
+// successor is already due are skipped, never shown late. Escape ends the playback; the main window is
 // given back when the window closes.
 //
 // The display mode comes from the program profile, section "Setup":
@@ -83,8 +83,10 @@ struct FullScreenRun {
 /// Shows the frames from one frame length after `run.start` on: each turn
 /// skips the frames whose successor is already due, takes the frame at the
 /// next frame time from `frameAt` (null: not shown), waits until the sound
-/// reaches that time and shows it. The run shows the range once: a sound
-/// that comes round to the start of its loop has passed the run's end (the
+/// reaches that time and shows it; the painting starts as long before that
+/// time as the last paints took (at most half a frame), so that the frame
+/// is on the screen when its sound is heard. The run shows the range once:
+/// a sound that comes round to the start of its loop has passed the run's end (the
 /// frames left are skipped, the last one shown). Ends at the run's end
 /// (then waits for the sound of the range to be heard and sets the stop
 /// cause "end reached" when no stop was asked for), at a stop request or

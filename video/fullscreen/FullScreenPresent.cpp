@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace vistrel {
 
 namespace {
@@ -26,7 +30,7 @@ namespace {
 
     void Row24(const uint8_t* s, uint8_t* d, int32_t n) { std::copy(s, s + 3 * int64_t(n), d); }
 
-    void Row32(const uint8_t* s, uint8_t* d, int32_t n)
+    void Row32Plain(const uint8_t* s, uint8_t* d, int32_t n)
     {
         for (int32_t x = 0; x < n; ++x, s += 3, d += 4) {
             d[0] = s[0];
@@ -35,10 +39,42 @@ namespace {
         }
     }
 
+#if defined(__x86_64__) || defined(__i386__)
+    // Four pixels a turn: their twelve bytes spread to sixteen, the high
+    // byte of each taken from the surface as it was. A load reads sixteen
+    // bytes, so the last pixels of the row (whose load would pass its end)
+    // go the plain way.
+    __attribute__((target("ssse3"))) void Row32Ssse3(const uint8_t* s, uint8_t* d, int32_t n)
+    {
+        __m128i const spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+        __m128i const high = _mm_set1_epi32(int32_t(0xFF000000u));
+        int32_t x = 0;
+        for (; x + 6 <= n; x += 4, s += 12, d += 16) {
+            __m128i const pixels
+                = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), spread);
+            __m128i const old = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d)), high);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(pixels, old));
+        }
+        Row32Plain(s, d, n - x);
+    }
+#endif
+
+    void Row32(const uint8_t* s, uint8_t* d, int32_t n)
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        static bool const haveSsse3 = __builtin_cpu_supports("ssse3");
+        if (haveSsse3) {
+            Row32Ssse3(s, d, n);
+            return;
+        }
+#endif
+        Row32Plain(s, d, n);
+    }
+
 } // namespace
 
-bool ConvertFrameToSurface(const PackedDIB* frame, uint8_t* surface, int32_t pitch, int32_t width, int32_t height,
-    const SurfaceFormat& format)
+bool ConvertFrameToSurface(const PackedDIB* frame, uint8_t* surface, int32_t pitch, int32_t width,
+    int32_t height, const SurfaceFormat& format)
 {
     if (!frame || !surface || !format.rgb || DIBBitCount(frame) != 24)
         return false;

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
 
 namespace vistrel {
@@ -83,12 +84,17 @@ void FullScreenWindow::PresentFullScreenFrame(const PackedDIB* frame)
 void FullScreenWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
     const QImage& shown = Shown();
-    if (shown.isNull() || shown.width() <= 0 || shown.height() <= 0)
+    if (shown.isNull() || shown.width() <= 0 || shown.height() <= 0) {
+        painter.fillRect(rect(), Qt::black);
         return;
+    }
     QSize const fitted = shown.size().scaled(size(), Qt::KeepAspectRatio);
     QRect const target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    // Black around the picture only; the picture covers the rest.
+    QRegion const borders = QRegion(rect()).subtracted(QRegion(target));
+    for (const QRect& border : borders)
+        painter.fillRect(border, Qt::black);
     painter.drawImage(target, shown);
     m_painted = m_flips;
 }

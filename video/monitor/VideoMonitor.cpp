@@ -1,5 +1,6 @@
 #include "video/monitor/VideoMonitor.h"
 
+#include "audio/PlaybackUnit.h"
 #include "controls/SkinFiles.h"
 #include "controls/SkinPicture.h"
 #include "editing/Rud4Doc.h"
@@ -182,6 +183,11 @@ void CGraphics::BlankMonitor()
 
 void CGraphics::PresentFrame(const PackedDIB*, const win::RECT&, ProjektInfo*)
 {
+    // While a slideshow plays full screen its window covers the screen and
+    // shows every frame: the monitor behind it is not painted again for
+    // each (its buffer holds the last frame until it is next drawn).
+    if (ThePlaybackState().fullScreenPlaying)
+        return;
     // The frame is the one of our own buffers; the paint shows it.
     if (!m_mediaPlaying)
         m_mediaPicture = QImage();

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <future>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -386,33 +385,27 @@ win::HRESULT GoMotionExport::WriteVideoFrame(int32_t, int64_t, const PackedDIB* 
 {
     if (!frame || !m_pipeline || m_pipeline->Failed())
         return win::E_FAIL;
-    // The worker takes a copy of the frame's rows: the caller composes the
-    // next frame meanwhile.
     bool const convert = m_conversionFrame && DIBCompression(frame) == 0;
     int32_t const frameWidth = DIBWidth(frame);
     int32_t const frameHeight = std::abs(DIBHeight(frame));
     int32_t const bitCount = DIBCompression(frame) == 0 ? 24 : 16;
-    std::vector<uint8_t> copy
-        = m_pipeline->TakeBuffer(size_t(DIBRowStride(frameWidth, bitCount)) * size_t(frameHeight));
-    std::memcpy(copy.data(), DIBBits(frame), copy.size());
     if (convert && frameWidth == DIBWidth(m_conversionFrame)
         && frameHeight == std::abs(DIBHeight(m_conversionFrame))) {
-        // A frame of the encoder's size is converted on a thread of its own
-        // right away, beside the encoding of the frames before it; the
-        // encoder takes it in its turn. The copy's rows stay where they are
-        // while the pipeline holds them, until the job has run.
+        // A frame of the encoder's size is converted here, straight from the
+        // caller's rows, beside the encoding of the frames before it; the
+        // encoder takes it in its turn, and the caller composes the next
+        // frame into its buffer once this returns.
         std::shared_ptr<std::vector<uint8_t>> yuy2 = FreeConvertedBuffer();
-        std::shared_future<void> converted = std::async(std::launch::async,
-            [rgb = copy.data(), out = yuy2->data(), frameWidth, frameHeight] {
-                Rgb24ToYuy2(rgb, out, frameWidth, frameHeight);
-            }).share();
-        m_pipeline->Submit(
-            [this, yuy2, converted](std::vector<uint8_t>&) {
-                converted.wait();
-                return CompressVideoFrame(m_context, yuy2->data(), 0, &m_statistics) >= 0;
-            },
-            std::move(copy));
+        Rgb24ToYuy2(DIBBits(frame), yuy2->data(), frameWidth, frameHeight);
+        m_pipeline->Submit([this, yuy2](std::vector<uint8_t>&) {
+            return CompressVideoFrame(m_context, yuy2->data(), 0, &m_statistics) >= 0;
+        });
     } else {
+        // The worker takes a copy of the frame's rows: the caller composes
+        // the next frame meanwhile.
+        std::vector<uint8_t> copy
+            = m_pipeline->TakeBuffer(size_t(DIBRowStride(frameWidth, bitCount)) * size_t(frameHeight));
+        std::memcpy(copy.data(), DIBBits(frame), copy.size());
         m_pipeline->Submit(
             [this, convert, frameWidth, frameHeight](std::vector<uint8_t>& rows) {
                 const uint8_t* bits = rows.data();

@@ -7,8 +7,9 @@
 // Configure flags: kMpegFlagDvd, kMpegFlagSvcd, kMpegFlagVcd choose a
 // preset; kMpegFlagVariant keeps the stored parameters aside while a preset
 // is in force; kMpegFlagSettingsDialog asks for the export settings dialog.
-// Thread: the user-interface thread. While a file is open, frames and
-// sound are copied and converted, encoded and multiplexed in order on the
+// Thread: the user-interface thread. While a file is open, frames of the
+// encoder's size are converted to YUY2 as they come in, other frames and
+// the sound copied; they are encoded and multiplexed in order on the
 // writer's own worker (WriterPipeline.h); a failure shows at the next
 // frame or at Close.
 
@@ -111,9 +112,9 @@ private:
     int64_t m_audioBytesTotal = 0;
     int64_t m_bytesPerFrame = 0;
     MpegStatistics m_statistics;
-    // The frames converted to YUY2 ahead of the encoder, each on a thread
-    // of its own while earlier frames are encoded; a buffer is free again
-    // once the pipeline's job that encoded it is gone.
+    // The frames converted to YUY2 ahead of the encoder, while earlier
+    // frames are encoded; a buffer is free again once the pipeline's job
+    // that encoded it is gone.
     std::vector<std::shared_ptr<std::vector<uint8_t>>> m_converted;
     // Converts and encodes frames and sound on its own thread while a file
     // is open; the encoder context, the conversion frame, the statistics

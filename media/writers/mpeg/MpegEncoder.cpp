@@ -269,6 +269,11 @@ bool OpenVideo(MpegEncoderContext& c, const MpegParams& p)
         enc->flags |= AV_CODEC_FLAG_CLOSED_GOP;
         av_dict_set(&options, "sc_threshold", "1000000000", 0);
     }
+    // A bidirectional block keeps the two motion vectors each direction's
+    // own search found, without searching the pair again together: about a
+    // tenth of a DVD export's processor time, for under 0.1 dB of its
+    // pictures; the stream is one any player reads alike.
+    av_dict_set(&options, "bidir_refine", "0", 0);
     int const opened = avcodec_open2(enc, codec, &options);
     av_dict_free(&options);
     if (opened < 0)

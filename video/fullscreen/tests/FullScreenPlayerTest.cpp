@@ -211,12 +211,13 @@ namespace {
         EXPECT_TRUE(m_requesters.Shown().empty()) << m_requesters.Shown().front().text;
         DeleteAllUndoCopies(show);
     }
-    // Quick frames are shown within one position event (512 samples) of
-    // their sound. Frames that take 100 ms are two and a half frames late
+    // Quick frames are shown within a millisecond or two of their sound:
+    // between the position events (512 samples apart) the wait follows the
+    // sound's own clock. Frames that take 100 ms are two and a half frames late
     // at most: the frame shown is the one whose successor is not yet due
     // when its composing starts.
     INSTANTIATE_TEST_SUITE_P(FullScreen, FullScreenPace,
-        ::testing::Values(PaceCase { "QuickFrames", 0, 49, 13.0 }, PaceCase { "SlowFrames", 100, 15, 155.0 }),
+        ::testing::Values(PaceCase { "QuickFrames", 0, 49, 2.0 }, PaceCase { "SlowFrames", 100, 15, 155.0 }),
         [](const auto& info) { return std::string(info.param.name); });
 
     std::vector<uint8_t> FileBytes(const std::string& path)

@@ -3,7 +3,11 @@
 #include "video/fullscreen/FullScreenClock.h"
 #include "video/fullscreen/FullScreenSettings.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <vector>
 
@@ -35,7 +39,8 @@ namespace {
     uint16_t P565(int b, int g, int r) { return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)); }
     std::vector<uint8_t> Rows16(uint16_t (*f)(int, int, int))
     {
-        std::vector<uint16_t> const px { f(0, 0, 0xFF), f(0x18, 0x44, 0x9C), f(0xFF, 0, 0), f(0xFF, 0xFF, 0xFF) };
+        std::vector<uint16_t> const px { f(0, 0, 0xFF), f(0x18, 0x44, 0x9C), f(0xFF, 0, 0),
+            f(0xFF, 0xFF, 0xFF) };
         std::vector<uint8_t> rows(16, 0xAA);
         for (int i = 0; i < 4; ++i) {
             int const at = (i / 2) * 8 + (i % 2) * 2;
@@ -73,6 +78,44 @@ namespace {
     }
     INSTANTIATE_TEST_SUITE_P(FullScreen, PresentTable, ::testing::ValuesIn(Cases()),
         [](const auto& info) { return std::string(info.param.name); });
+
+    // Frames as wide as a screen's rows go four pixels at a time: every
+    // width from one below a turn of four to some turns past it, each row
+    // against Qt's own conversion of the same pixels, the high bytes left.
+    TEST(FullScreenPresent, WideFramesMatchQtsConversionAndKeepTheHighByte)
+    {
+        for (int32_t width : { 1, 5, 6, 7, 9, 10, 37, 64, 1921 }) {
+            int32_t const height = 3;
+            PackedDIB* frame = AllocClearedFrameDIB(width, height, 24);
+            int64_t const stride = DIBRowStride(width, 24);
+            uint8_t* p = PackedDIBPixels(frame);
+            QImage source(width, height, QImage::Format_BGR888);
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t x = 0; x < width; ++x) {
+                    uint8_t* px = p + stride * (height - 1 - y) + 3 * x;
+                    px[0] = uint8_t(x * 7 + y);
+                    px[1] = uint8_t(x * 13 + 5 * y + 1);
+                    px[2] = uint8_t(x * 29 + 3 * y + 2);
+                    source.setPixel(x, y, qRgb(px[2], px[1], px[0]));
+                }
+            QImage const expected = source.convertToFormat(QImage::Format_RGB32);
+            int32_t const pitch = 4 * width + 8;
+            std::vector<uint8_t> surface(size_t(pitch) * height, 0x5A);
+            ASSERT_TRUE(ConvertFrameToSurface(frame, surface.data(), pitch, width, height, { 32, 0, true }));
+            for (int32_t y = 0; y < height; ++y) {
+                const auto* want = reinterpret_cast<const uint32_t*>(expected.constScanLine(y));
+                for (int32_t x = 0; x < width; ++x) {
+                    uint32_t got = 0;
+                    std::memcpy(&got, surface.data() + int64_t(pitch) * y + 4 * x, 4);
+                    ASSERT_EQ(got, (want[x] & 0x00FFFFFFu) | 0x5A000000u)
+                        << width << " wide, at " << x << "," << y;
+                }
+                for (int32_t b = 4 * width; b < pitch; ++b)
+                    ASSERT_EQ(surface[size_t(pitch) * y + b], 0x5A) << "past the row, " << width << " wide";
+            }
+            FreeFrameDIB(frame);
+        }
+    }
 
     TEST(FullScreenClock, FrameLengthAt25FramesAnd44100Hz)
     {
