@@ -120,7 +120,9 @@ grep -aq 'Harbour at dusk' "$tasks_dsq" || fail "the saved slideshow does not ke
 click 900 700
 keys Tab
 shot "tasks-timeline"
-music_y=680
+# The MIDI tune lies on the music's track within the music's length: the
+# two share the row, the tune in its upper half, the music in the lower.
+music_y=690
 screen_save "$work/tasks-timeline.png"
 music_end=$(handle_right "$work/tasks-timeline.png" $music_y)
 ((music_end > 600)) || fail "no music on the timeline's last sound track"
