@@ -37,29 +37,69 @@ namespace {
         return kShrinkLobes * std::sin(px) * std::sin(px / kShrinkLobes) / (px * px);
     }
 
+    // The lift for the two-tap placement. Interpolating between two pixels
+    // at a fraction t keeps (1 - t) + t e^-iw of a frequency w; the
+    // pre-filter that, averaged over t, brings that nearest to the exact
+    // shift is 6 (1 - cos w) / (w^2 (2 + cos w)): 1.05 at w = pi/4, 1.22 at
+    // pi/2. The second difference [-1, 2, -1] times a, 1 + 2a (1 - cos w),
+    // follows it over the band a shrink keeps when a is about 0.1. It is
+    // put through the low-pass twice, so that it lifts only what the
+    // low-pass keeps: what the low-pass lets through beyond the frame's
+    // spacing, which folds back, is not raised. Cut to the low-pass's reach
+    // and a pixel either side, it costs two taps.
+    constexpr double kPlacementLift = 0.1;
+
     // The kernel of one axis: 2 x radius + 1 weights summing to kShrinkWeightOne;
-    // a single weight for an axis left as it is.
-    std::vector<int32_t> ShrinkKernel(int16_t steps)
+    // a single weight for an axis left as it is and not lifted.
+    std::vector<int32_t> ShrinkKernel(int16_t steps, bool lifted)
     {
-        if (steps <= 0)
+        if (steps <= 0 && !lifted)
             return { kShrinkWeightOne };
-        double const shrink = ShrinkOfSteps(steps);
-        int const radius = int(std::ceil(kShrinkLobes * shrink)) - 1;
-        std::vector<double> w;
-        double sum = 0;
-        for (int i = -radius; i <= radius; ++i) {
-            w.push_back(ShrinkLanczos(i / shrink));
-            sum += w.back();
+        std::vector<double> w { 1.0 };
+        if (steps > 0) {
+            double const shrink = ShrinkOfSteps(steps);
+            int const radius = int(std::ceil(kShrinkLobes * shrink)) - 1;
+            w.clear();
+            double sum = 0;
+            for (int i = -radius; i <= radius; ++i) {
+                w.push_back(ShrinkLanczos(i / shrink));
+                sum += w.back();
+            }
+            for (double& v : w)
+                v /= sum;
+        }
+        if (lifted) {
+            // w, w * w and [-1, 2, -1] * w * w about their middles.
+            int const radius = int(w.size()) / 2;
+            std::vector<double> twice(2 * w.size() - 1, 0.0);
+            for (size_t i = 0; i < w.size(); ++i)
+                for (size_t j = 0; j < w.size(); ++j)
+                    twice[i + j] += w[i] * w[j];
+            int const twiceRadius = 2 * radius;
+            auto at = [&](int k) {
+                return k >= -twiceRadius && k <= twiceRadius ? twice[size_t(k + twiceRadius)] : 0.0;
+            };
+            double const a = kPlacementLift;
+            std::vector<double> l(w.size() + 2, 0.0);
+            double sum = 0;
+            for (int k = -radius - 1; k <= radius + 1; ++k) {
+                double const own = k >= -radius && k <= radius ? w[size_t(k + radius)] : 0.0;
+                l[size_t(k + radius + 1)] = own + a * (2 * at(k) - at(k - 1) - at(k + 1));
+                sum += l[size_t(k + radius + 1)];
+            }
+            for (double& v : l)
+                v /= sum;
+            w = std::move(l);
         }
         std::vector<int32_t> weights;
         int32_t total = 0;
         for (double v : w) {
-            weights.push_back(int32_t(std::lround(v / sum * kShrinkWeightOne)));
+            weights.push_back(int32_t(std::lround(v * kShrinkWeightOne)));
             total += weights.back();
         }
         // The rounding's remainder goes to the centre, so that an even area
         // keeps its level exactly.
-        weights[size_t(radius)] += kShrinkWeightOne - total;
+        weights[weights.size() / 2] += kShrinkWeightOne - total;
         return weights;
     }
 
@@ -229,8 +269,8 @@ PackedDIB* ShrinkSmoothed(const PackedDIB* source, ShrinkFilter filter, ShrinkSm
     const uint8_t* from = PackedDIBPixels(source);
     uint8_t* to = PackedDIBPixels(out);
 
-    std::vector<int32_t> const down = ShrinkKernel(filter.stepsY);
-    std::vector<int32_t> const across = ShrinkKernel(filter.stepsX);
+    std::vector<int32_t> const down = ShrinkKernel(filter.stepsY, filter.forPlacement);
+    std::vector<int32_t> const across = ShrinkKernel(filter.stepsX, filter.forPlacement);
     std::vector<int32_t> const downPairs = ShrinkPairs(down);
     std::vector<int32_t> const acrossPairs = ShrinkPairs(across);
     int32_t const downTaps = int32_t(down.size()), acrossTaps = int32_t(across.size());

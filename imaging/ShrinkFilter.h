@@ -22,6 +22,14 @@ namespace vistrel {
 struct ShrinkFilter {
     int16_t stepsX = 0;
     int16_t stepsY = 0;
+    /// Set for a copy that the two-tap placement (SubPixelPlacement)
+    /// samples at fractions of a pixel: each axis's kernel then also lifts
+    /// the detail that the placement's interpolation between two pixels
+    /// softens, by what it softens on average over the fractions, so that
+    /// the placed picture comes out about as sharp as a lanczos scaling's.
+    /// It makes no copy by itself: an axis left as it is gets the lift alone
+    /// only when the other axis is smoothed.
+    bool forPlacement = false;
 
     bool Needed() const { return stepsX > 0 || stepsY > 0; }
     bool operator==(const ShrinkFilter&) const = default;
@@ -54,7 +62,8 @@ ShrinkSmoothing BestShrinkSmoothing() noexcept;
 
 /// A new 24-bit picture (FreeFrameDIB) of `source`'s size: `source`
 /// smoothed by `filter`, each axis with a Lanczos kernel of four lobes
-/// stretched by its shrink, the edges continued by their last pixel. The
+/// stretched by its shrink (and lifted for the placement when the filter
+/// says so), the edges continued by their last pixel. The
 /// kernel's weights sum to one exactly, so an even area keeps its value
 /// (white stays 255). Null for a picture that is not 24-bit, or without
 /// memory.

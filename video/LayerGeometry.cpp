@@ -415,15 +415,19 @@ void RenderGeometryPlain(ProjektInfo* sourceProject, SampleInfo* track, PlayList
     }
     // A photo that a zoom or pan shrinks is smoothed first, so that detail
     // finer than the frame holds does not fold back and crawl against the
-    // movement; the smoothed copies are kept for the frames that follow.
+    // movement, and lifted so that the two-tap placement, which softens what
+    // it places between two pixels, leaves it as sharp as the frame holds;
+    // the smoothed copies are kept for the frames that follow.
     // Where the width and the height follow the same curve (a zoom), the
     // placement scales both alike and the two axes step together.
     std::shared_ptr<const PackedDIB> smoothed;
     if (g.animated && (SourceKind(&object) & kSamplePicture) && RenderHostService().Exporting() && g.width > 0
         && g.height > 0) {
         double const scaleX = DIBWidth(source) / g.width, scaleY = DIBHeight(source) / g.height;
-        smoothed = ShrinkCopy(source,
-            ScalesAlike(object, time) ? ShrinkFilterAlike(scaleX, scaleY) : ShrinkFilterFor(scaleX, scaleY));
+        ShrinkFilter filter
+            = ScalesAlike(object, time) ? ShrinkFilterAlike(scaleX, scaleY) : ShrinkFilterFor(scaleX, scaleY);
+        filter.forPlacement = true;
+        smoothed = ShrinkCopy(source, filter);
     }
     ScaleIntoLayer(layer, mask, smoothed ? smoothed.get() : source, SourcePlane(sourceProject, object, keyBuilt),
         clip, area.left + g.left, area.top + g.top, g.width, g.height, g.animated, keyed, placed);

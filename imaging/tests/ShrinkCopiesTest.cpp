@@ -1,10 +1,12 @@
 // The smoothed copies of shrunk pictures: the smoothing keeps even areas
-// and the mean level, takes out detail finer than the shrink leaves; a copy
+// and the mean level, takes out detail finer than the shrink leaves, and a
+// copy lifted for the placement places nearer a lanczos interpolation; a copy
 // is made once for many threads, and goes with its picture's memory and
 // under the budget.
 
 #include "imaging/ProcessorFeatures.h"
 #include "imaging/ShrinkCopies.h"
+#include "imaging/SubPixelPlacement.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -145,9 +147,28 @@ namespace {
         return kernel / cv::sum(kernel)[0];
     }
 
+    // `kernel` lifted for the placement: plus 0.1 x the second difference of
+    // the kernel applied twice, cut to the kernel's reach and a tap either
+    // side, and scaled back to a sum of one.
+    cv::Mat LiftedKernel(const cv::Mat& kernel)
+    {
+        int const n = kernel.rows, radius = n / 2;
+        std::vector<double> twice(size_t(2 * n - 1), 0.0);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                twice[size_t(i + j)] += kernel.at<double>(i) * kernel.at<double>(j);
+        auto at = [&](int k) { return std::abs(k) <= 2 * radius ? twice[size_t(k + 2 * radius)] : 0.0; };
+        cv::Mat lifted(n + 2, 1, CV_64F);
+        for (int k = -radius - 1; k <= radius + 1; ++k)
+            lifted.at<double>(k + radius + 1) = (std::abs(k) <= radius ? kernel.at<double>(k + radius) : 0.0)
+                + 0.1 * (2 * at(k) - at(k - 1) - at(k + 1));
+        return lifted / cv::sum(lifted)[0];
+    }
+
     struct Smoothing {
         int32_t width, height;
         double scaleX, scaleY;
+        bool lifted = false;
     };
 
     // Against OpenCV's separable filter in floating point with the edges
@@ -163,20 +184,26 @@ namespace {
                  Smoothing { 33, 120, 1.0, 1.7 },
                  Smoothing { 3, 5, 2.5, 2.5 },
                  Smoothing { 250, 60, 16.0, 1.1 },
+                 Smoothing { 101, 67, 2.0, 2.0, true },
+                 Smoothing { 77, 90, 1.3, 1.0, true },
+                 Smoothing { 3, 5, 2.5, 2.5, true },
              }) {
-            SCOPED_TRACE(::testing::Message()
-                << c.width << "x" << c.height << " shrunk " << c.scaleX << " x " << c.scaleY);
+            SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " shrunk " << c.scaleX << " x "
+                                              << c.scaleY << (c.lifted ? ", lifted" : ""));
             PackedDIB* picture = Noise(c.width, c.height, unsigned(c.width * 7 + c.height));
-            ShrinkFilter const filter = ShrinkFilterFor(c.scaleX, c.scaleY);
+            ShrinkFilter filter = ShrinkFilterFor(c.scaleX, c.scaleY);
+            filter.forPlacement = c.lifted;
+            auto kernel = [&](int16_t steps) {
+                cv::Mat const k = LanczosKernel(steps ? ShrinkOfSteps(steps) : 1);
+                return c.lifted ? LiftedKernel(k) : k;
+            };
             PackedDIB* plain = ShrinkSmoothed(picture, filter, ShrinkSmoothing::Plain);
             ASSERT_NE(plain, nullptr);
             int64_t const stride = DIBRowStride(c.width, 24);
             cv::Mat const from(c.height, c.width, CV_8UC3, PackedDIBPixels(picture), size_t(stride));
             cv::Mat exact;
-            cv::sepFilter2D(from, exact, CV_64F,
-                LanczosKernel(filter.stepsX ? ShrinkOfSteps(filter.stepsX) : 1),
-                LanczosKernel(filter.stepsY ? ShrinkOfSteps(filter.stepsY) : 1), cv::Point(-1, -1), 0,
-                cv::BORDER_REPLICATE);
+            cv::sepFilter2D(from, exact, CV_64F, kernel(filter.stepsX), kernel(filter.stepsY),
+                cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
             double largest = 0, total = 0;
             for (int32_t y = 0; y < c.height; ++y)
                 for (int32_t i = 0; i < 3 * c.width; ++i) {
@@ -201,6 +228,70 @@ namespace {
 
     // The fast pixel paths switched off in the settings: the smoothing
     // takes the plain path, as every vector routine does.
+    // A copy lifted for the two-tap placement, placed shrunk at fractions
+    // of a pixel, against OpenCV's lanczos interpolation of the same
+    // smoothed picture at the same positions (exact, in floating point): it
+    // comes clearly nearer than the unlifted copy placed alike, on every
+    // axis the lift works on, and its mean level stays.
+    TEST(ShrinkFilter, ALiftedCopyPlacesNearerALanczosInterpolation)
+    {
+        struct Shrunk {
+            double scaleX, scaleY, left, top;
+        };
+        for (Shrunk const c : {
+                 Shrunk { 2.0, 2.0, 3.37, 2.61 },
+                 Shrunk { 1.3, 1.3, 1.5, 4.25 },
+                 Shrunk { 1.7, 1.02, 2.81, 0.49 },
+             }) {
+            SCOPED_TRACE(::testing::Message() << "shrunk " << c.scaleX << " x " << c.scaleY);
+            int32_t const sw = 240, sh = 180;
+            PackedDIB* picture = Noise(sw, sh, 5);
+            ShrinkFilter plain = ShrinkFilterFor(c.scaleX, c.scaleY);
+            ShrinkFilter lifted = plain;
+            lifted.forPlacement = true;
+            int64_t const stride = DIBRowStride(sw, 24);
+            cv::Mat const from(sh, sw, CV_8UC3, PackedDIBPixels(picture), size_t(stride));
+            cv::Mat smooth;
+            cv::sepFilter2D(from, smooth, CV_64F,
+                LanczosKernel(plain.stepsX ? ShrinkOfSteps(plain.stepsX) : 1),
+                LanczosKernel(plain.stepsY ? ShrinkOfSteps(plain.stepsY) : 1), cv::Point(-1, -1), 0,
+                cv::BORDER_REPLICATE);
+            // Top-down, as the placement counts rows.
+            cv::flip(smooth, smooth, 0);
+            int32_t const dw = int32_t(sw / c.scaleX) + 8, dh = int32_t(sh / c.scaleY) + 8;
+            cv::Matx23d const map(
+                c.scaleX, 0, (0.5 - c.left) * c.scaleX - 0.5, 0, c.scaleY, (0.5 - c.top) * c.scaleY - 0.5);
+            cv::Mat reference;
+            cv::warpAffine(smooth, reference, map, cv::Size(dw, dh),
+                cv::INTER_LANCZOS4 | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+            auto placedError = [&](ShrinkFilter filter, double& meanDifference) {
+                PackedDIB* copy = ShrinkSmoothed(picture, filter);
+                PackedDIB* placed = nullptr;
+                AllocFrameDIB(placed, dw, dh, 24);
+                EXPECT_EQ(PlaceSubPixel(copy, placed, c.left, c.top, sw / c.scaleX, sh / c.scaleY), 1);
+                cv::Mat shown(dh, dw, CV_8UC3, PackedDIBPixels(placed), size_t(DIBRowStride(dw, 24)));
+                cv::flip(shown, shown, 0);
+                // Clear of the picture's edges, where the two interpolations
+                // continue it differently.
+                cv::Rect const inner(12, 12, dw - 32, dh - 32);
+                cv::Mat d;
+                cv::subtract(shown(inner), reference(inner), d, cv::noArray(), CV_64F);
+                meanDifference = cv::mean(d)[0];
+                double const squares = cv::mean(d.mul(d))[0];
+                FreeFrameDIB(placed);
+                FreeFrameDIB(copy);
+                return squares;
+            };
+            double plainMean = 0, liftedMean = 0;
+            double const plainError = placedError(plain, plainMean);
+            double const liftedError = placedError(lifted, liftedMean);
+            EXPECT_GT(10 * std::log10(plainError / liftedError), 1.5)
+                << "squared error " << plainError << " unlifted, " << liftedError << " lifted";
+            EXPECT_LT(std::abs(liftedMean), 0.3);
+            FreeFrameDIB(picture);
+        }
+    }
+
     TEST(ShrinkFilter, TheFastPathOptionOffTakesThePlainPath)
     {
         uint8_t const saved = TheProcessorFeatures().sseEnabled;
