@@ -208,10 +208,11 @@ int32_t UpdatePlaybackRange(PlaybackUnit* unit)
 void RequestPlaybackResync(ProjektInfo* project)
 {
     // Only a running playback of this project resyncs: the current project
-    // stays named after its playback ended, and a request kept from then
-    // would empty the device of the next playback's buffers, a preview's too.
+    // stays named after its playback ended and while a file preview plays,
+    // and a request then would empty the device of the preview's buffers.
     PlaybackState& state = ThePlaybackState();
-    if (project && state.playing && project == state.currentProject)
+    PlaybackUnit const* unit = PlaybackUnitAt(0);
+    if (project && state.playing && project == state.currentProject && unit && unit->mix.project == project)
         state.resyncRequest = 1;
 }
 

@@ -254,10 +254,10 @@ TEST_F(PlaybackTest, LoopedRangeStartsOverExactlyOnTheFileDevice)
             << "pass " << pass;
 }
 
-// An edit after the slideshow has played to its end asks for a resync of a
-// playback that is over; the next playback, a file previewed from the file
-// manager, still plays whole (a request kept from then emptied the device of
-// its buffers, and the preview broke off after two of them).
+// An edit after the slideshow has played to its end, or while a file from
+// the file manager is previewed, asks for a resync of a playback that is
+// over; the preview still plays whole (a request taken then emptied the
+// device of its buffers, and the preview broke off after two of them).
 TEST_F(PlaybackTest, AnEditAfterPlaybackLeavesTheNextPreviewWhole)
 {
     std::string const wave = PathOf("preview.wav");
@@ -274,6 +274,8 @@ TEST_F(PlaybackTest, AnEditAfterPlaybackLeavesTheNextPreviewWhole)
     ASSERT_NE(file, nullptr);
     std::fseek(file, 44, SEEK_SET);
     ASSERT_EQ(StartSourcePlayback(nullptr, nullptr, kPlayWaveFiles, 2, 16, &file, 1, 44100, 400000), 1);
+    Tick();
+    RequestPlaybackResync(p);
     RunToEnd();
     ASSERT_EQ(ThePlaybackState().playing, 0);
     CloseAllPlaybackUnits();

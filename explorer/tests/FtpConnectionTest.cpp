@@ -218,7 +218,8 @@ TEST_F(FtpConnection, AServerStoppedMidTransferLeavesTheEarlierCopy)
     testing::LoggedFtpServer server(served.Path(), local / "server.log", 0, 10240);
     ASSERT_TRUE(server.Running());
     FtpClient connection;
-    ASSERT_TRUE(connection.OpenUrl(server.Url() + "/pub", "", ""));
+    std::string opened;
+    ASSERT_TRUE(connection.OpenUrl(server.Url() + "/pub", "", "", &opened)) << opened;
     fs::path const copy = local / "song.mp3";
     std::ofstream(copy) << "earlier copy";
 
@@ -278,7 +279,8 @@ TEST_F(FtpConnection, ADownloadOnAResetConnectionStartsOverWhenTheUserReconnects
     testing::LoggedFtpServer server(served.Path(), local / "server.log", 0, 0, 2);
     ASSERT_TRUE(server.Running());
     FtpClient connection;
-    ASSERT_TRUE(connection.OpenUrl(server.Url() + "/pub", "", ""));
+    std::string opened;
+    ASSERT_TRUE(connection.OpenUrl(server.Url() + "/pub", "", "", &opened)) << opened;
     fs::path const copy = local / "song.mp3";
 
     // "Cancel": 8, nothing left behind.

@@ -36,6 +36,7 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/ToolTip.h"
 #include "platform/tests/FileText.h"
+#include "shell/tests/ChildCase.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/NothingToSave.h"
 #include "shell/tests/ProgramCommandIds.h"
@@ -641,32 +642,8 @@ const bool kMixerReopenChildRunRegistered = [] {
 // standard error goes to `errors`. Its exit status, -1 when it was killed.
 int RunFreshProgram(const std::string& slideshow, const std::string& film, const fs::path& errors)
 {
-    std::error_code error;
-    const std::string self = fs::read_symlink("/proc/self/exe", error).string();
-    const vistrel::testing::ExecArguments exec({ self, "--gtest_filter=MixerReopenChild.*" },
-        { { kReopenCaseVariable, slideshow + "|" + film } }, { "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX" });
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0)
-            ::dup2(fd, 2);
-        ::execve(exec.File(), exec.Argv(), exec.Envp());
-        ::_exit(127);
-    }
-    if (pid < 0)
-        return -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the fresh program was still running five minutes on";
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return vistrel::testing::RunChildCase(
+        "MixerReopenChild.*", { { kReopenCaseVariable, slideshow + "|" + film } }, errors, std::chrono::minutes(5));
 }
 
 // Sets the gain of the amplifier in `graph` (its only plug-in).

@@ -26,6 +26,7 @@
 #include "shell/mainframe/MainToolBar.h"
 #include "shell/mainframe/ScreenMetrics.h"
 #include "shell/mainframe/SplashWnd.h"
+#include "shell/tests/ChildCase.h"
 #include "shell/tests/DiscSupport.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/SoundObjectSupport.h"
@@ -320,34 +321,10 @@ const bool kTerminationSignalsChildRunRegistered = [] {
 // when it was killed or did not end.
 int RunSignalChild(size_t index, const fs::path& home, const fs::path& sound, const fs::path& errors)
 {
-    std::error_code error;
-    const std::string self = fs::read_symlink("/proc/self/exe", error).string();
-    const vistrel::testing::ExecArguments exec({ self, "--gtest_filter=TerminationSignalsChild.*" },
+    return vistrel::testing::RunChildCase("TerminationSignalsChild.*",
         { { "QT_QPA_PLATFORM", "offscreen" }, { "VISTREL_HOME", home.string() },
             { kSignalCaseVariable, std::to_string(index) }, { kSignalSoundVariable, sound.string() } },
-        { "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX" });
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0)
-            ::dup2(fd, 2);
-        ::execve(exec.File(), exec.Argv(), exec.Envp());
-        ::_exit(127);
-    }
-    if (pid < 0)
-        return -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the program was still running a minute on";
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        errors, std::chrono::seconds(60));
 }
 
 class TerminationSignals : public ::testing::TestWithParam<size_t> { };

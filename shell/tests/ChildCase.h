@@ -1,0 +1,56 @@
+#pragma once
+// Runs a case of this test program in a fresh process of its own: the case
+// is chosen by `filter` and given `set` in its environment; it runs whatever
+// shard of the suite started its parent.
+
+#include "platform/testing/TestMain.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace vistrel::testing {
+
+/// The child's exit status, -1 when it was killed or still ran after
+/// `limit` (then it is killed and the case fails). Its standard error goes
+/// to `errors`.
+inline int RunChildCase(const std::string& filter, const std::vector<std::pair<std::string, std::string>>& set,
+    const std::filesystem::path& errors, std::chrono::seconds limit)
+{
+    std::error_code error;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    const ExecArguments exec({ self, "--gtest_filter=" + filter }, set, { "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX" });
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0)
+            ::dup2(fd, 2);
+        ::execve(exec.File(), exec.Argv(), exec.Envp());
+        ::_exit(127);
+    }
+    if (pid < 0)
+        return -1;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << filter << " was still running " << limit.count() << " s on";
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace vistrel::testing
