@@ -332,6 +332,7 @@ struct Quality {
     double psnr = 0; ///< mean over the probes, dB
     double meanDifference = 0; ///< mean luma of the film less the reference's, over the probes
     double worstDifference = 0; ///< the largest of the probes, by size
+    std::vector<double> each; ///< every probe's PSNR-Y, dB
 };
 
 Quality Compare(const std::vector<cv::Mat>& shown, const std::vector<cv::Mat>& references)
@@ -344,7 +345,8 @@ Quality Compare(const std::vector<cv::Mat>& shown, const std::vector<cv::Mat>& r
         references[i].convertTo(b, CV_64F);
         cv::Mat d = a - b;
         double const mse = cv::mean(d.mul(d))[0];
-        q.psnr += 10 * std::log10(255.0 * 255.0 / std::max(mse, 1e-10)) / double(n);
+        q.each.push_back(10 * std::log10(255.0 * 255.0 / std::max(mse, 1e-10)));
+        q.psnr += q.each.back() / double(n);
         double const diff = cv::mean(a)[0] - cv::mean(b)[0];
         q.meanDifference += diff / double(n);
         if (std::abs(diff) > std::abs(q.worstDifference))
@@ -597,6 +599,9 @@ bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs,
     bool const psnrMet = qo.psnr >= qf.psnr - 0.3, levelMet = std::abs(qo.worstDifference) <= 0.5;
     std::printf("  PSNR-Y of 5 frames against lanczos: Vistrel %.2f dB, ffmpeg %.2f dB (goal >= ffmpeg - 0.3: %s)\n",
         qo.psnr, qf.psnr, Met(psnrMet));
+    std::printf("  each probe frame:");
+    for (size_t i = 0; i < frames.size() && i < qo.each.size() && i < qf.each.size(); ++i)
+        std::printf(" %d: %.2f against %.2f dB%s", frames[i], qo.each[i], qf.each[i], i + 1 < frames.size() ? ";" : "\n");
     std::printf("  mean Y - reference: Vistrel %+.2f (largest %+.2f), ffmpeg %+.2f (largest %+.2f) (goal within "
                 "0.5: %s)\n",
         qo.meanDifference, qo.worstDifference, qf.meanDifference, qf.worstDifference, Met(levelMet));

@@ -12,23 +12,33 @@ constexpr int32_t kCoarsestQuantiser = 31;
 constexpr int32_t kLargestStep = 3;
 constexpr double kKeyFactor = 0.8;
 
-// Within half and twice the base and within the codec's range.
-double Bounded(const FrameQuantiser& plan, double q)
+// Within the codec's range.
+double Bounded(double q)
 {
-    double const low = std::max<double>(kFinestQuantiser, plan.base / 2.0);
-    double const high = std::min<double>(kCoarsestQuantiser, plan.base * 2.0);
-    return std::clamp(q, low, high);
+    return std::clamp(q, double(kFinestQuantiser), double(kCoarsestQuantiser));
+}
+
+// The complexity expected of the next predicted frame: the mean of the
+// latest ones.
+double ExpectedComplexity(const FrameQuantiser& plan)
+{
+    int32_t const count = std::min(plan.recentCount, FrameQuantiser::kRecentFrames);
+    double sum = 0;
+    for (int32_t i = 0; i < count; ++i)
+        sum += plan.recentComplexity[i];
+    return count > 0 ? sum / count : 0;
 }
 
 // The quantiser a predicted frame takes next, before rounding.
 double PredictedQuantiser(const FrameQuantiser& plan)
 {
-    if (plan.lastComplexity <= 0 || plan.sumComplexity <= 0)
+    double const expected = ExpectedComplexity(plan);
+    if (expected <= 0 || plan.sumComplexity <= 0)
         return plan.base;
-    double q = plan.base * std::sqrt(plan.lastComplexity) * plan.sumRootComplexity / plan.sumComplexity;
+    double q = plan.base * std::sqrt(expected) * plan.sumRootComplexity / plan.sumComplexity;
     if (plan.lastQuantiser > 0)
         q = std::clamp(q, double(plan.lastQuantiser - kLargestStep), double(plan.lastQuantiser + kLargestStep));
-    return Bounded(plan, q);
+    return Bounded(q);
 }
 
 } // namespace
@@ -43,7 +53,7 @@ FrameQuantiser StartFrameQuantiser(int32_t base)
 int32_t NextFrameQuantiser(const FrameQuantiser& plan, bool key)
 {
     double const q = PredictedQuantiser(plan);
-    return static_cast<int32_t>(std::lround(key ? Bounded(plan, q * kKeyFactor) : q));
+    return static_cast<int32_t>(std::lround(key ? Bounded(q * kKeyFactor) : q));
 }
 
 void CountEncodedFrame(FrameQuantiser& plan, bool key, int32_t quantiser, int64_t bytes)
@@ -53,7 +63,8 @@ void CountEncodedFrame(FrameQuantiser& plan, bool key, int32_t quantiser, int64_
     double const complexity = double(bytes) * 8.0 * quantiser;
     plan.sumComplexity += complexity;
     plan.sumRootComplexity += std::sqrt(complexity);
-    plan.lastComplexity = complexity;
+    plan.recentComplexity[plan.recentCount % FrameQuantiser::kRecentFrames] = complexity;
+    ++plan.recentCount;
     plan.lastQuantiser = quantiser;
 }
 

@@ -17,11 +17,16 @@
 //
 // over the predicted frames i so far. A film of frames alike keeps the base
 // quantiser; the sum of c / q stays at most that of the base quantiser. The
-// complexity of the frame to come is that of the frame before it (known once
-// it is encoded). A key frame takes 0.8 of the quantiser a predicted frame
+// complexity of the frame to come is the mean of the last four predicted
+// frames' (known once each is encoded): a frame coded finely makes the next
+// one cheap to predict, so a single frame's complexity would swing from
+// frame to frame and the quantisers with it, every other frame coarse. A key frame takes 0.8 of the quantiser a predicted frame
 // would take there, as libavcodec's key frames do. Every quantiser stays
-// within half and twice the base and within 2..31, and a predicted frame's
-// moves by at most 3 from the one before.
+// within the codec's 2..31, and a predicted frame's moves by at most 3 from
+// the one before. A still photo may so take a quantiser far finer than the
+// base: bounded at half the base, the photos of a 1080p slideshow came out
+// 1 to 3 dB below what libavcodec's rate control gives them at the same
+// bit rate, the bits going to the fades instead.
 //
 // Plain record with free functions; the writer's worker owns one per file.
 
@@ -33,7 +38,9 @@ struct FrameQuantiser {
     int32_t base = 0; ///< the quality's quantiser
     double sumComplexity = 0; ///< predicted frames so far
     double sumRootComplexity = 0;
-    double lastComplexity = 0; ///< the latest predicted frame's; 0 before the first
+    static constexpr int kRecentFrames = 4;
+    double recentComplexity[kRecentFrames] {}; ///< the latest predicted frames', oldest overwritten
+    int32_t recentCount = 0; ///< predicted frames counted so far
     int32_t lastQuantiser = 0; ///< the latest predicted frame's; 0 before the first
 };
 

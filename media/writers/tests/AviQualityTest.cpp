@@ -134,13 +134,23 @@ double PsnrY(const std::vector<uint8_t>& shown, const std::vector<uint8_t>& sour
     return 10 * std::log10(255.0 * 255.0 / std::max(sum / double(shown.size()), 1e-10));
 }
 
-// The video bit rate of a film: its video packets' bytes over its length.
-int64_t SlideBitRate(const std::string& path)
+// The sizes of a film's video packets, in the order of its frames.
+std::vector<int64_t> SlidePacketSizes(const std::string& path)
 {
     std::istringstream sizes(RunTool("ffprobe", { "-v", "error", "-select_streams", "v:0", "-show_entries",
                                                   "packet=size", "-of", "csv=p=0", QString::fromStdString(path) }));
-    int64_t bytes = 0, n = 0;
+    std::vector<int64_t> out;
+    int64_t n = 0;
     while (sizes >> n)
+        out.push_back(n);
+    return out;
+}
+
+// The video bit rate of a film: its video packets' bytes over its length.
+int64_t SlideBitRate(const std::string& path)
+{
+    int64_t bytes = 0;
+    for (int64_t n : SlidePacketSizes(path))
         bytes += n;
     return bytes * 8 * 25 / kSlideFrames;
 }
@@ -200,7 +210,7 @@ TEST(AviQuality, PhotosBetweenFadesComeOutFinerThanOneQuantiserGivesAtNoMoreBits
     ASSERT_EQ(shownOurs.size(), size_t(kSlideFrames));
     ASSERT_EQ(shownTheirs.size(), size_t(kSlideFrames));
     // No more bits than the one quantiser spends (the key frames, a little
-    // finer, and the one-frame lag of the complexity take a few percent).
+    // finer, and the lag of the complexity take a few percent).
     int64_t const ourRate = SlideBitRate(ours);
     int64_t const theirRate = SlideBitRate(theirs);
     EXPECT_LE(double(ourRate), 1.06 * double(theirRate)) << ourRate << " against " << theirRate << " bit/s";
@@ -211,6 +221,17 @@ TEST(AviQuality, PhotosBetweenFadesComeOutFinerThanOneQuantiserGivesAtNoMoreBits
         size_t const k = size_t(PhotoStart(p) + kSlideShown / 2);
         psnrOurs += PsnrY(shownOurs[k], reference[k]) / (kSlidePhotos - 1);
         psnrTheirs += PsnrY(shownTheirs[k], reference[k]) / (kSlidePhotos - 1);
+    }
+    // A photo's frames, all alike, keep about one quantiser: a frame coded
+    // finely makes the next cheap to predict, which must not swing the
+    // quantisers from frame to frame (every other frame coarse).
+    std::vector<int64_t> const packets = SlidePacketSizes(ours);
+    ASSERT_EQ(packets.size(), size_t(kSlideFrames));
+    for (int32_t p = 1; p < kSlidePhotos; ++p) {
+        double even = 0, odd = 0;
+        for (int32_t k = PhotoStart(p) + kSlideFade + 10; k < PhotoStart(p) + kSlideShown - kSlideFade; ++k)
+            (k % 2 ? odd : even) += double(packets[size_t(k)]);
+        EXPECT_LE(std::max(even, odd), 1.25 * std::min(even, odd)) << "photo " << p;
     }
     EXPECT_GE(psnrOurs, psnrTheirs + 0.6) << "Vistrel " << psnrOurs << " dB at " << ourRate << " bit/s, ffmpeg at q"
                                           << quantiser.toStdString() << " " << psnrTheirs << " dB at " << theirRate
