@@ -1,6 +1,8 @@
 #include "BenchTools.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -12,6 +14,50 @@
 #include <cstdlib>
 
 namespace vistrel::bench {
+
+BusyLoops::BusyLoops(int count, const std::string& cores)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (size_t at = 0; at < cores.size();) {
+        size_t const end = std::min(cores.find(',', at), cores.size());
+        CPU_SET(std::atoi(cores.substr(at, end - at).c_str()), &set);
+        at = end + 1;
+    }
+    for (int i = 0; i < count; ++i) {
+        pid_t const pid = fork();
+        if (pid == 0) {
+            sched_setaffinity(0, sizeof set, &set);
+            for (volatile unsigned long n = 0;; n = n + 1) {
+            }
+        }
+        if (pid > 0)
+            m_pids.push_back(pid);
+    }
+}
+
+BusyLoops::~BusyLoops()
+{
+    for (int pid : m_pids)
+        kill(pid, SIGKILL);
+    for (int pid : m_pids)
+        waitpid(pid, nullptr, 0);
+}
+
+std::string FirstCores(int count)
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    sched_getaffinity(0, sizeof cpus, &cpus);
+    std::string list;
+    int taken = 0;
+    for (int c = 0; c < CPU_SETSIZE && taken < count; ++c)
+        if (CPU_ISSET(c, &cpus)) {
+            list += (taken ? "," : "") + std::to_string(c);
+            ++taken;
+        }
+    return list;
+}
 
 namespace {
 

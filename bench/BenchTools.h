@@ -27,6 +27,24 @@ double ProcessCpuSeconds();
 /// CPU seconds (user and system) of the children waited for so far.
 double ChildrenCpuSeconds();
 
+/// Busy loops, each a process of its own held to `cores` (a list of CPU
+/// numbers, "4,5,6,7"), spinning until the object goes: another program
+/// keeping those cores busy beside a job.
+class BusyLoops {
+public:
+    BusyLoops(int count, const std::string& cores);
+    ~BusyLoops();
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+
+private:
+    std::vector<int> m_pids;
+};
+
+/// The first `count` cores this process may run on, as a list for
+/// BusyLoops and taskset ("0,1").
+std::string FirstCores(int count);
+
 /// The time of one timed run.
 struct Timing {
     double wall = 0;

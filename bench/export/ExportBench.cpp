@@ -7,7 +7,10 @@
 // cmake -DVISTREL_BENCH=ON builds both). VISTREL_BENCH_DATA names the folder
 // for the photos, the music and the films (default: vistrel-bench in the
 // temporary folder), VISTREL_EXPORT_PAIRS the pairs (default 5) and
-// VISTREL_EXPORT_SECONDS the slideshow's length (default 100).
+// VISTREL_EXPORT_SECONDS the slideshow's length (default 100);
+// VISTREL_EXPORT_LOADED_PAIRS the pairs run again under load (default 3, 0
+// for none) and VISTREL_EXPORT_LOADED_CORES the cores they are held to
+// (default 4), with as many busy loops on them.
 //
 // Set-up (once, kept in the data folder's "export-photographs"): 20 real
 // photographs of 4 to 15 megapixels from Debian's wallpaper packages (see
@@ -24,7 +27,9 @@
 // wait4). Printed per target: the median wall and CPU times of each and
 // their ratios, the wall with the load average it ran under (it depends on
 // the cores left free; no goal), the CPU against its goal (DVD at most 0.75
-// and 1080p at most 0.7 of ffmpeg's); then, for the middle frames of
+// and 1080p at most 0.7 of ffmpeg's), with the cores free and at the end
+// once more with both held to a few cores beside as many busy loops, as when
+// the user exports while doing other work; then, for the middle frames of
 // five photos, PSNR-Y of each film against a lanczos reference of the photo
 // where that program placed it (the photo scaled once by ffmpeg's lanczos to
 // the placed size, then moved by its fraction of a pixel), the mean luma
@@ -91,6 +96,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sched.h>
 #include <unistd.h>
 #include <vector>
 
@@ -503,27 +509,22 @@ std::vector<cv::Mat> PerfectPanFrames(
         cv::Range(std::max(0, region.y - reach), std::min(t.height, region.y + region.height + reach)));
 }
 
-// False when a run failed; `met` tells whether every goal of the target was
-// met.
-bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs, int seconds, bool& met)
+// Runs `pairs` pairs of the target, A, B, A, B, into `race`; the first pair
+// of a target (when `clips` is still empty) runs ours first, as ffmpeg needs
+// our bit rate and layout. False when a run failed.
+bool RunTargetPairs(const Target& t, const Media& media, const std::string& job, int pairs, int seconds,
+    std::vector<Clip>& clips, std::vector<Placement>& probes, int64_t& bitRate, Pairs& race)
 {
-    met = false;
-    std::printf("\n== %s, %d s slideshow of %d photos, %d pairs (A = Vistrel, B = ffmpeg)\n", t.name, seconds,
-        kRecipePhotos, pairs);
-    std::fflush(stdout);
-    std::vector<Clip> clips;
-    std::vector<Placement> probes;
-    int64_t bitRate = 0;
-    Pairs race;
     for (int p = 0; p < pairs; ++p) {
         Timing ours, theirs;
         bool failed = false;
+        bool const first = clips.empty();
         auto runOurs = [&] {
             std::vector<std::string> command { job, t.key, t.ours.string(), media.folder.string(), media.music };
-            if (p == 0)
+            if (first)
                 command.push_back(t.layout.string());
             ours = TimedProcess([&] { failed |= !RunTool(command); });
-            if (p == 0)
+            if (first)
                 failed |= !ReadLayout(t.layout.string(), clips, probes);
             if (!bitRate)
                 bitRate = VideoBitRate(t.ours.string(), seconds);
@@ -532,8 +533,7 @@ bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs,
             std::vector<std::string> const command = FfmpegCommand(media, clips, t, bitRate, seconds);
             theirs = TimedProcess([&] { failed |= !RunTool(command); });
         };
-        // Ours first in the first pair: ffmpeg needs our bit rate and layout.
-        if (p % 2 == 0)
+        if (first || p % 2 == 0)
             runOurs(), runTheirs();
         else
             runTheirs(), runOurs();
@@ -546,25 +546,54 @@ bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs,
         std::fflush(stdout);
         race.Add(ours, theirs);
     }
+    return true;
+}
+
+// The medians of a race against the CPU goal, printed and added to the
+// table under `condition`; true when the goal was met.
+bool ReportRace(const std::string& bench, const char* condition, const Pairs& race, double cpuGoal)
+{
     Timing const o = race.OursMedian(), f = race.BaselineMedian();
+    bool const cpuMet = o.cpu <= cpuGoal * f.cpu;
+    std::string const load = LoadAverage();
+    std::printf("  %s, median wall: Vistrel %.2f s, ffmpeg %.2f s, Vistrel/ffmpeg %.2f (load average %s)\n",
+        condition, o.wall, f.wall, o.wall / f.wall, load.c_str());
+    std::printf("  %s, median cpu:  Vistrel %.2f s, ffmpeg %.2f s, Vistrel/ffmpeg %.2f (goal <= %.2g: %s)\n",
+        condition, o.cpu, f.cpu, o.cpu / f.cpu, cpuGoal, Met(cpuMet));
+    std::printf("  %s, Vistrel's cpu / wall: %.2f cores\n", condition, o.cpu / o.wall);
+    TableNote(bench,
+        Text("wall, Vistrel / ffmpeg, %s (%.2f s / %.2f s; load average %s)", condition, o.wall, f.wall,
+            load.c_str()),
+        Text("%.2f", o.wall / f.wall));
+    TableRow(bench, Text("cpu, Vistrel / ffmpeg, %s (%.2f s / %.2f s)", condition, o.cpu, f.cpu),
+        Text("%.2f", o.cpu / f.cpu), Text("<= %.2g", cpuGoal), cpuMet);
+    std::fflush(stdout);
+    return cpuMet;
+}
+
+// False when a run failed; `met` tells whether every goal of the target was
+// met.
+bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs, int loadedPairs, int loadedCores,
+    int seconds, bool& met)
+{
+    met = false;
+    std::printf("\n== %s, %d s slideshow of %d photos, %d pairs (A = Vistrel, B = ffmpeg)\n", t.name, seconds,
+        kRecipePhotos, pairs);
+    std::fflush(stdout);
+    std::vector<Clip> clips;
+    std::vector<Placement> probes;
+    int64_t bitRate = 0;
+    Pairs race;
+    if (!RunTargetPairs(t, media, job, pairs, seconds, clips, probes, bitRate, race))
+        return false;
+    std::printf("  video bit rate: Vistrel %.0f kbit/s, ffmpeg %.0f kbit/s\n", bitRate / 1000.0,
+        VideoBitRate(t.theirs.string(), seconds) / 1000.0);
     // CPU time is the figure that holds on a shared machine; the wall clock
     // depends on how many cores are free, so it is printed with the load it
     // ran under and has no goal of its own.
     double const cpuGoal = t.key == "dvd" ? 0.75 : 0.7;
-    bool const cpuMet = o.cpu <= cpuGoal * f.cpu;
-    std::string const load = LoadAverage();
-    std::printf("  video bit rate: Vistrel %.0f kbit/s, ffmpeg %.0f kbit/s\n", bitRate / 1000.0,
-        VideoBitRate(t.theirs.string(), seconds) / 1000.0);
-    std::printf("  median wall: Vistrel %.2f s, ffmpeg %.2f s, Vistrel/ffmpeg %.2f (load average %s)\n", o.wall,
-        f.wall, o.wall / f.wall, load.c_str());
-    std::printf("  median cpu:  Vistrel %.2f s, ffmpeg %.2f s, Vistrel/ffmpeg %.2f (goal <= %.2g: %s)\n", o.cpu,
-        f.cpu, o.cpu / f.cpu, cpuGoal, Met(cpuMet));
-    std::printf("  Vistrel's cpu / wall: %.2f cores\n", o.cpu / o.wall);
     std::string const bench = "export-" + std::string(t.key);
-    TableNote(bench, Text("wall, Vistrel / ffmpeg (%.2f s / %.2f s; load average %s)", o.wall, f.wall, load.c_str()),
-        Text("%.2f", o.wall / f.wall));
-    TableRow(bench, Text("cpu, Vistrel / ffmpeg (%.2f s / %.2f s)", o.cpu, f.cpu), Text("%.2f", o.cpu / f.cpu),
-        Text("<= %.2g", cpuGoal), cpuMet);
+    bool const cpuMet = ReportRace(bench, "cores free", race, cpuGoal);
 
     // Quality of the probe frames, each film against the reference of its
     // own placement.
@@ -599,9 +628,10 @@ bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs,
     bool const psnrMet = qo.psnr >= qf.psnr - 0.3, levelMet = std::abs(qo.worstDifference) <= 0.5;
     std::printf("  PSNR-Y of 5 frames against lanczos: Vistrel %.2f dB, ffmpeg %.2f dB (goal >= ffmpeg - 0.3: %s)\n",
         qo.psnr, qf.psnr, Met(psnrMet));
-    std::printf("  each probe frame:");
+    std::printf("  each probe frame, Vistrel against ffmpeg:");
     for (size_t i = 0; i < frames.size() && i < qo.each.size() && i < qf.each.size(); ++i)
-        std::printf(" %d: %.2f against %.2f dB%s", frames[i], qo.each[i], qf.each[i], i + 1 < frames.size() ? ";" : "\n");
+        std::printf("%s %d: %.2f against %.2f dB", i ? ";" : "", frames[i], qo.each[i], qf.each[i]);
+    std::printf("\n");
     std::printf("  mean Y - reference: Vistrel %+.2f (largest %+.2f), ffmpeg %+.2f (largest %+.2f) (goal within "
                 "0.5: %s)\n",
         qo.meanDifference, qo.worstDifference, qf.meanDifference, qf.worstDifference, Met(levelMet));
@@ -669,7 +699,36 @@ bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs,
             theirPan.spanVariation, kPanSpan),
         Text("%.2f %%", ourPan.frameVariation), "<= 1 %", panMet);
     std::fflush(stdout);
-    met = cpuMet && psnrMet && levelMet && panMet;
+    // A user exports while doing other work: the same pairs again, after
+    // the films' measures, with both programs held to `loadedCores` cores
+    // and as many busy loops on them.
+    bool loadedMet = true;
+    if (loadedPairs > 0) {
+        std::string const cores = FirstCores(loadedCores);
+        std::string const condition = Text("%d busy loops on the same %d cores", loadedCores, loadedCores);
+        std::printf("-- %s (%s), %d pairs\n", condition.c_str(), cores.c_str(), loadedPairs);
+        std::fflush(stdout);
+        cpu_set_t all, held;
+        CPU_ZERO(&all);
+        CPU_ZERO(&held);
+        sched_getaffinity(0, sizeof all, &all);
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &all) && CPU_COUNT(&held) < loadedCores)
+                CPU_SET(c, &held);
+        Pairs loaded;
+        bool ran = false;
+        {
+            BusyLoops loops(loadedCores, cores);
+            // The children inherit the driver's cores.
+            sched_setaffinity(0, sizeof held, &held);
+            ran = RunTargetPairs(t, media, job, loadedPairs, seconds, clips, probes, bitRate, loaded);
+            sched_setaffinity(0, sizeof all, &all);
+        }
+        if (!ran)
+            return false;
+        loadedMet = ReportRace(bench, condition.c_str(), loaded, cpuGoal);
+    }
+    met = cpuMet && loadedMet && psnrMet && levelMet && panMet;
     return true;
 }
 
@@ -679,6 +738,11 @@ int main(int argc, char** argv)
 {
     int const pairs = EnvInt("VISTREL_EXPORT_PAIRS", 5);
     int const seconds = EnvInt("VISTREL_EXPORT_SECONDS", 100);
+    // The loaded pairs (0: none) and the cores they are held to, with a busy
+    // loop on each.
+    const char* loadedText = std::getenv("VISTREL_EXPORT_LOADED_PAIRS");
+    int const loadedPairs = loadedText && *loadedText ? std::max(0, std::atoi(loadedText)) : 3;
+    int const loadedCores = std::min(EnvInt("VISTREL_EXPORT_LOADED_CORES", 4), int(sysconf(_SC_NPROCESSORS_ONLN)));
     fs::path const self = fs::canonical("/proc/self/exe");
     std::string const job = (self.parent_path() / "vistrel_export_job").string();
     if (!fs::exists(job)) {
@@ -703,7 +767,7 @@ int main(int argc, char** argv)
         setenv("VISTREL_EXPORT_SECONDS", std::to_string(seconds).c_str(), 1);
         setenv("VISTREL_EXPORT_ANTIFLICKER", "0", 0);
         bool targetMet = false;
-        ok &= RunTarget(t, media, job, pairs, seconds, targetMet);
+        ok &= RunTarget(t, media, job, pairs, loadedPairs, loadedCores, seconds, targetMet);
         met &= targetMet;
     }
     // As every driver: 0 when every goal was met, 1 when one was not, 2 when

@@ -60,59 +60,6 @@ int EnvInt(const char* name, int fallback)
     return v && *v ? std::max(1, std::atoi(v)) : fallback;
 }
 
-std::string TwoCores()
-{
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    sched_getaffinity(0, sizeof cpus, &cpus);
-    std::string list;
-    int taken = 0;
-    for (int c = 0; c < CPU_SETSIZE && taken < 2; ++c)
-        if (CPU_ISSET(c, &cpus)) {
-            list += (taken ? "," : "") + std::to_string(c);
-            ++taken;
-        }
-    return list;
-}
-
-// Busy loops, each a process of its own held to `cores` (a list of CPU
-// numbers), spinning until the object goes.
-class BusyLoops {
-public:
-    BusyLoops(int count, const std::string& cores)
-    {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        for (size_t at = 0; at < cores.size();) {
-            size_t const end = std::min(cores.find(',', at), cores.size());
-            CPU_SET(std::atoi(cores.substr(at, end - at).c_str()), &set);
-            at = end + 1;
-        }
-        for (int i = 0; i < count; ++i) {
-            pid_t const pid = fork();
-            if (pid == 0) {
-                sched_setaffinity(0, sizeof set, &set);
-                for (volatile unsigned long n = 0;; n = n + 1) {
-                }
-            }
-            if (pid > 0)
-                m_pids.push_back(pid);
-        }
-    }
-    ~BusyLoops()
-    {
-        for (pid_t pid : m_pids)
-            kill(pid, SIGKILL);
-        for (pid_t pid : m_pids)
-            waitpid(pid, nullptr, 0);
-    }
-    BusyLoops(const BusyLoops&) = delete;
-    BusyLoops& operator=(const BusyLoops&) = delete;
-
-private:
-    std::vector<pid_t> m_pids;
-};
-
 // Runs the job `runs` times; false when a run failed.
 bool PlayRuns(const std::vector<std::string>& command, int runs, std::vector<Played>& played)
 {
@@ -171,7 +118,7 @@ int main()
         return 2;
     }
     int const runs = EnvInt("VISTREL_FULLSCREEN_RUNS", 3);
-    std::string const cores = TwoCores();
+    std::string const cores = FirstCores(2);
     std::vector<std::string> const command { "taskset", "-c", cores,
         (tools / "vistrel_fullscreen_job").string(), PhotographFolder().string() };
     int const busy = EnvInt("VISTREL_FULLSCREEN_BUSY", 2);
