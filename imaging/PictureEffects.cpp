@@ -215,28 +215,42 @@ ToolkitStatus MosaicBitmap(ToolkitBitmap& bitmap, int32_t tileSize)
 {
     if (!IsColourBitmap(bitmap))
         return ToolkitStatus::InvalidBitmap;
+    // Tiles from the top-left corner, each filled with its pixels' mean,
+    // rounded. A band of tile rows at a time: its rows summed into one
+    // total per tile and channel, then every row of the band written.
     int32_t const tile = std::max(tileSize, 1);
+    int32_t const pixelBytes = PixelBytes(bitmap);
+    int32_t const across = (bitmap.width + tile - 1) / tile;
+    std::vector<int64_t> sums(size_t(across) * 3);
+    std::vector<uint8_t> means(size_t(across) * 3);
     for (int32_t top = 0; top < bitmap.height; top += tile) {
         int32_t const bottom = std::min(bitmap.height, top + tile);
-        for (int32_t left = 0; left < bitmap.width; left += tile) {
-            int32_t const right = std::min(bitmap.width, left + tile);
-            int64_t sum[3] = {};
-            for (int32_t y = top; y < bottom; ++y)
-                for (int32_t x = left; x < right; ++x) {
-                    const uint8_t* p = PixelAt(bitmap, StoredRowFromTop(bitmap, y), x);
-                    for (int c = 0; c < 3; ++c)
-                        sum[c] += p[c];
-                }
-            int64_t const count = int64_t(bottom - top) * (right - left);
-            uint8_t mean[3];
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int32_t y = top; y < bottom; ++y) {
+            const uint8_t* p = PixelAt(bitmap, StoredRowFromTop(bitmap, y), 0);
+            for (int32_t t = 0; t < across; ++t) {
+                int32_t const count = std::min(tile, bitmap.width - t * tile);
+                int64_t b = 0, g = 0, r = 0;
+                for (int32_t x = 0; x < count; ++x, p += pixelBytes)
+                    b += p[0], g += p[1], r += p[2];
+                sums[size_t(t) * 3] += b;
+                sums[size_t(t) * 3 + 1] += g;
+                sums[size_t(t) * 3 + 2] += r;
+            }
+        }
+        for (int32_t t = 0; t < across; ++t) {
+            int64_t const count = int64_t(bottom - top) * std::min(tile, bitmap.width - t * tile);
             for (int c = 0; c < 3; ++c)
-                mean[c] = uint8_t((sum[c] + count / 2) / count);
-            for (int32_t y = top; y < bottom; ++y)
-                for (int32_t x = left; x < right; ++x) {
-                    uint8_t* p = PixelAt(bitmap, StoredRowFromTop(bitmap, y), x);
-                    for (int c = 0; c < 3; ++c)
-                        p[c] = mean[c];
-                }
+                means[size_t(t) * 3 + size_t(c)] = uint8_t((sums[size_t(t) * 3 + size_t(c)] + count / 2) / count);
+        }
+        for (int32_t y = top; y < bottom; ++y) {
+            uint8_t* p = PixelAt(bitmap, StoredRowFromTop(bitmap, y), 0);
+            for (int32_t t = 0; t < across; ++t) {
+                int32_t const count = std::min(tile, bitmap.width - t * tile);
+                const uint8_t* mean = &means[size_t(t) * 3];
+                for (int32_t x = 0; x < count; ++x, p += pixelBytes)
+                    p[0] = mean[0], p[1] = mean[1], p[2] = mean[2];
+            }
         }
     }
     return ToolkitStatus::Success;

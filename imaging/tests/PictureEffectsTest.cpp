@@ -298,3 +298,41 @@ TEST(PictureEffects, MosaicFillsTilesFromTheTopLeftWithTheirAverage)
         for (int x = 0; x < whole.width; ++x)
             EXPECT_TRUE(std::equal(Pixel(whole, y, x), Pixel(whole, y, x) + 3, Pixel(whole, 0, 0)));
 }
+
+// Every tile of odd-sized pictures of both depths and row orders takes the
+// rounded mean of its own pixels, worked out pixel by pixel; the bytes
+// beside the colours (alpha, row padding) stay as they were.
+TEST(PictureEffects, MosaicTilesOfOddPicturesHoldTheirOwnMeans)
+{
+    for (int bits : { 24, 32 })
+        for (ViewPerspective view : { ViewPerspective::BottomLeft, ViewPerspective::TopLeft })
+            for (int tile : { 1, 4, 7, 25, 40 }) {
+                SCOPED_TRACE(::testing::Message() << bits << " bits, tile " << tile << ", view " << int(view));
+                ToolkitBitmapPtr b = CreateToolkitBitmap(37, 23, bits);
+                b->view = view;
+                std::mt19937 random(unsigned(tile * bits));
+                for (uint8_t& v : b->data)
+                    v = uint8_t(random());
+                ToolkitBitmap const original = *b;
+                ASSERT_EQ(MosaicBitmap(*b, tile), ToolkitStatus::Success);
+                std::vector<uint8_t> expected = original.data;
+                int const bytes = bits / 8;
+                auto stored = [&](int topDown) { return view == ViewPerspective::TopLeft ? topDown : 22 - topDown; };
+                for (int top = 0; top < 23; top += tile)
+                    for (int left = 0; left < 37; left += tile) {
+                        int const bottom = std::min(23, top + tile), right = std::min(37, left + tile);
+                        int64_t const count = int64_t(bottom - top) * (right - left);
+                        for (int c = 0; c < 3; ++c) {
+                            int64_t sum = 0;
+                            for (int y = top; y < bottom; ++y)
+                                for (int x = left; x < right; ++x)
+                                    sum += Pixel(original, stored(y), x)[c];
+                            for (int y = top; y < bottom; ++y)
+                                for (int x = left; x < right; ++x)
+                                    expected[size_t(stored(y) * original.bytesPerLine + x * bytes + c)]
+                                        = uint8_t((sum + count / 2) / count);
+                        }
+                    }
+                EXPECT_EQ(b->data, expected);
+            }
+}
