@@ -621,7 +621,7 @@ void TrackListDlg::CopySelected()
         }
         ++m_slideshow->changeCounter;
         CreateUndoProjekt(m_slideshow);
-        Shell().RedrawTrackViews(m_slideshow, 0, 2);
+        Shell().RedrawTrackRange(m_slideshow, track, track);
     }
     ++CdCopyCounter();
 }

@@ -805,7 +805,19 @@ namespace {
             return true;
         }
         void RedrawDirtyTrackViews(ProjektInfo* project) override { vistrel::RedrawDirtyTrackViews(project); }
-        void RedrawTrackViews(ProjektInfo* project, int32_t firstTrack, int32_t lastTrack) override
+        void RedrawTrackViews(ProjektInfo* project, int32_t, int32_t level) override
+        {
+            if (!project)
+                return;
+            for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t)) {
+                SampleInfo* track = AsTrack(t);
+                if (track->redrawCounter != 0 || track->contentsChangedCounter != 0)
+                    RedrawTrack(project, track);
+            }
+            if (level < 2)
+                vistrel::RedrawMarkers(project);
+        }
+        void RedrawTrackRange(ProjektInfo* project, int32_t firstTrack, int32_t lastTrack) override
         {
             if (!project)
                 return;
