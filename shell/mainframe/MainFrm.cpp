@@ -809,10 +809,22 @@ namespace {
         {
             if (!project)
                 return;
-            for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t)) {
-                SampleInfo* track = AsTrack(t);
-                if (track->redrawCounter != 0 || track->contentsChangedCounter != 0)
-                    RedrawTrack(project, track);
+            const int32_t views = std::clamp(project->viewCount, 1, kProjektViewCount);
+            for (int32_t t = 0; t < project->trackCount; ++t) {
+                SampleInfo* track = TrackAt(project, t);
+                if (!track || (track->redrawCounter == 0 && track->contentsChangedCounter == 0))
+                    continue;
+                // A track scrolled out of a view keeps its old rectangle
+                // there: it is drawn when it comes into view again.
+                bool hidden = false;
+                for (int32_t j = 0; j < views; ++j) {
+                    if (t >= project->firstVisibleTrack[j] && t < project->trackSpan[j])
+                        vistrel::DrawTrackView(project, track, j, t == project->firstVisibleTrack[j], 0, 1);
+                    else
+                        hidden = true;
+                }
+                if (hidden)
+                    SetTrackRedrawFlag(track, true);
             }
             if (level < 2)
                 vistrel::RedrawMarkers(project);
