@@ -1,5 +1,6 @@
 #include "editing/MidiObjectProcessing.h"
 
+#include "editing/TrackObjects.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
@@ -20,6 +21,8 @@ ProcessOutcome ProcessSelectedMidiObjects(ProcessCommand& command, bool redraw)
     if (!p || p->kind != kProjektSlideshow || !IsMidiObjectCommand(command.command))
         return outcome;
     Audio().StopPlayback();
+    // The tracks counted up below are the ones the redraw repaints.
+    ClearTrackChangeCounters(p);
     for (ListNode* t = FirstNode(&p->tracks); t; t = NextNode(t)) {
         for (ListNode* n = FirstNode(&AsTrack(t)->playList); n; n = NextNode(n)) {
             PlayListEntry* object = AsEntry(n);

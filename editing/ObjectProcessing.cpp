@@ -630,11 +630,11 @@ ProcessOutcome ProcessSelectedObjectSources(ProcessCommand& command, bool redraw
             DeleteProjekt(q);
     if (outcome.processed == 0) {
         if (cancelled && redraw)
-            Shell().RedrawTrackViews(p, 0, p->trackCount - 1);
+            Shell().RedrawTrackRange(p, 0, p->trackCount - 1);
         return outcome;
     }
     if (redraw)
-        Shell().RedrawTrackViews(p, 0, p->trackCount - 1);
+        Shell().RedrawTrackRange(p, 0, p->trackCount - 1);
     ++p->changeCounter;
     CreateUndoProjekt(p);
     CloseUnusedProjekts();

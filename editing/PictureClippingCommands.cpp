@@ -33,7 +33,7 @@ void CommitObjectChange(PlayListEntry* object, ProjektInfo* project)
     if (!object || !project)
         return;
     object->flags |= kEntryChanged;
-    Shell().RedrawTrackViews(project, 0, project->trackCount - 1);
+    Shell().RedrawTrackRange(project, 0, project->trackCount - 1);
     Video().RenderVideoFrame(project, project->markedRange.start);
     CreateUndoProjekt(project);
     ++project->changeCounter;

@@ -110,7 +110,7 @@ void ResetPictureEffects(ProjektInfo* project, bool keepSwitches)
                 object->linkWords[i] = -1; // the clipping rectangle: none
             object->floats[0] = object->floats[1] = 0.0f;
             object->floats[2] = object->floats[3] = 100.0f;
-            Shell().RedrawTrackViews(project, track->trackNumber, track->trackNumber);
+            Shell().RedrawTrackRange(project, track->trackNumber, track->trackNumber);
             object->effectSwitches.Init(0, 0, 0, 0);
             ResetEffectParameters(object);
             if (object->colourTable) {

@@ -324,7 +324,7 @@ PlayListEntry* InsertSourceObject(ProjektInfo* slideshow, int32_t position, int3
         if (grew)
             Shell().RedrawProjekt(slideshow);
         else if (firstRedraw >= 0)
-            Shell().RedrawTrackViews(slideshow, firstRedraw, lastRedraw);
+            Shell().RedrawTrackRange(slideshow, firstRedraw, lastRedraw);
     }
     ++slideshow->changeCounter;
     if (last && IsWindowsMediaFile(a->mediaFile))

@@ -34,6 +34,7 @@ namespace {
         void RedrawProjekt(ProjektInfo*) override { calls.push_back("project"); }
         void RedrawSelectionChanges(ProjektInfo*) override { calls.push_back("selection"); }
         void RedrawTrackViews(ProjektInfo*, int32_t, int32_t) override { calls.push_back("tracks"); }
+        void RedrawTrackRange(ProjektInfo*, int32_t, int32_t) override { calls.push_back("tracks"); }
         std::vector<std::string> calls;
     };
 

@@ -37,6 +37,7 @@ void ShellService::RedrawProjekt(ProjektInfo*) { }
 void ShellService::RedrawSelectionChanges(ProjektInfo*) { }
 
 void ShellService::RedrawTrackViews(ProjektInfo*, int32_t, int32_t) { }
+void ShellService::RedrawTrackRange(ProjektInfo*, int32_t, int32_t) { }
 void ShellService::RedrawDirtyTrackViews(ProjektInfo*) { }
 
 void ShellService::RedrawMarkers(ProjektInfo*) { }

@@ -64,7 +64,12 @@ public:
     /// view to draw or move, so the defaults do nothing.
     virtual void RedrawProjekt(ProjektInfo* project);
     virtual void RedrawSelectionChanges(ProjektInfo* project);
-    virtual void RedrawTrackViews(ProjektInfo* project, int32_t firstTrack, int32_t lastTrack);
+    /// Repaints every track whose change counters (redrawCounter,
+    /// contentsChangedCounter) are not both zero; below level 2 the marked
+    /// range too. `flags` are the views' redraw flags (0: a plain repaint).
+    virtual void RedrawTrackViews(ProjektInfo* project, int32_t flags, int32_t level);
+    /// Repaints the tracks firstTrack to lastTrack in every view.
+    virtual void RedrawTrackRange(ProjektInfo* project, int32_t firstTrack, int32_t lastTrack);
     /// Repaints the views of the project's visible tracks that hold an
     /// object flagged for redraw (kEntryNeedsRedraw) or are flagged
     /// themselves.

@@ -10,6 +10,7 @@
 #include "engine/core/Messages.h"
 #include "platform/ProgramFolder.h"
 #include "engine/core/ProgramSettings.h"
+#include "engine/projects/ObjectQueries.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
@@ -605,6 +606,7 @@ void TrackListDlg::CopySelected()
         int32_t const track = DefaultTrackForFile(wave.string());
         int64_t from = 0;
         double const scale = double(project->length) / double(allBytes / 4);
+        PlayListEntry* placed = nullptr;
         for (int64_t samples : shares) {
             PlayListEntry* object = InsertFileAtPosition(
                 wave.string(), wave.string().c_str(), track, position, m_slideshow, kInsertAll, true, 0, 0);
@@ -618,10 +620,16 @@ void TrackListDlg::CopySelected()
             object->displayEnd = object->end;
             position = object->end;
             from += samples;
+            placed = object;
         }
         ++m_slideshow->changeCounter;
         CreateUndoProjekt(m_slideshow);
-        Shell().RedrawTrackViews(m_slideshow, 0, 2);
+        // The track the parts went on: a slideshow with fewer tracks takes
+        // them on another one than the file's default.
+        if (SampleInfo* on = placed ? FindTrackOfEntryIn(m_slideshow, placed) : nullptr) {
+            int32_t const number = GetTrackNum(m_slideshow, on);
+            Shell().RedrawTrackRange(m_slideshow, number, number);
+        }
     }
     ++CdCopyCounter();
 }

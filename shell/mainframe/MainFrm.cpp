@@ -805,7 +805,31 @@ namespace {
             return true;
         }
         void RedrawDirtyTrackViews(ProjektInfo* project) override { vistrel::RedrawDirtyTrackViews(project); }
-        void RedrawTrackViews(ProjektInfo* project, int32_t firstTrack, int32_t lastTrack) override
+        void RedrawTrackViews(ProjektInfo* project, int32_t, int32_t level) override
+        {
+            if (!project)
+                return;
+            const int32_t views = std::clamp(project->viewCount, 1, kProjektViewCount);
+            for (int32_t t = 0; t < project->trackCount; ++t) {
+                SampleInfo* track = TrackAt(project, t);
+                if (!track || (track->redrawCounter == 0 && track->contentsChangedCounter == 0))
+                    continue;
+                // A track scrolled out of a view keeps its old rectangle
+                // there: it is drawn when it comes into view again.
+                bool hidden = false;
+                for (int32_t j = 0; j < views; ++j) {
+                    if (t >= project->firstVisibleTrack[j] && t < project->trackSpan[j])
+                        vistrel::DrawTrackView(project, track, j, t == project->firstVisibleTrack[j], 0, 1);
+                    else
+                        hidden = true;
+                }
+                if (hidden)
+                    SetTrackRedrawFlag(track, true);
+            }
+            if (level < 2)
+                vistrel::RedrawMarkers(project);
+        }
+        void RedrawTrackRange(ProjektInfo* project, int32_t firstTrack, int32_t lastTrack) override
         {
             if (!project)
                 return;

@@ -5,7 +5,8 @@
 // before it); "MIDI transpose..." answered with 12 raises it an octave; the
 // end marker dragged to 1 s and the range looped by the mixer jumps back
 // while the note is held, which ends the note at the jump; a duplicate of the
-// object gets a MIDI project of its own.
+// object gets a MIDI project of its own. "Adjust MIDI tempo" on an object of
+// the fifth track repaints that track's row.
 
 #include "audio/ArrangementMixer.h"
 #include "audio/MixUnit.h"
@@ -65,6 +66,9 @@ constexpr uint32_t kMidiTranspose = 33136;
 constexpr uint32_t kDuplicate = 33077;
 constexpr uint32_t kSplitAtRangeStart = 33470;
 constexpr uint32_t kPlayRangeOnce = 102;
+constexpr uint32_t kAdjustMidiTempo = 33138;
+constexpr uint32_t kBarsAndBeatsTime = 32889;
+constexpr uint32_t kMidiTestAddTrack = 33564;
 
 using vistrel::testing::Settle;
 
@@ -326,6 +330,110 @@ TEST(MidiObjectsProgram, ADroppedMidiFileSoundsTransposesAndEndsItsNotesAtALoopJ
     EXPECT_GT(LevelDb(looped, 0.6, jump - 0.05), -30.0);
     EXPECT_LT(LevelDb(looped, jump + 0.25, jump + 0.45), -65.0);
     EXPECT_GT(LevelDb(looped, jump + 0.6, 2 * jump - 0.05), -30.0);
+}
+
+// The columns of [left, right) between the rows top and bottom of `shot`
+// that differ from the column at `emptyX` in more than half of their
+// pixels: the columns something is drawn in.
+int MidiRowColumnsDrawn(const QImage& shot, int left, int right, int top, int bottom, int emptyX)
+{
+    int drawn = 0;
+    for (int x = left; x < right; ++x) {
+        int differing = 0;
+        for (int y = top; y < bottom; ++y)
+            differing += shot.pixel(x, y) != shot.pixel(emptyX, y);
+        drawn += differing * 2 > bottom - top;
+    }
+    return drawn;
+}
+
+// A MIDI object dropped on the fifth track of the timeline at 120 beats per
+// minute; a loop then sets the slideshow's tempo to 150 and "Adjust MIDI
+// tempo" on the object (selected by a click) shortens it to 120/150 of its
+// length: the row of the fifth track shows the shorter object at once.
+TEST(MidiObjectsProgram, AdjustingTheTempoOfAnObjectOnALowerTrackRepaintsItsRow)
+{
+    ProgramHome home;
+    std::filesystem::create_directories(home.Path() / "Music");
+    std::string const mid = (home.Path() / "Music" / "Notes.mid").string();
+    // Eight quarter notes up the scale: 4 s at 120 beats per minute.
+    std::string made;
+    ASSERT_EQ(RunProgram({ "/usr/bin/python3", "-c",
+                  "import mido, sys\n"
+                  "f = mido.MidiFile(type=0, ticks_per_beat=96); t = mido.MidiTrack(); f.tracks.append(t)\n"
+                  "for n in (60, 62, 64, 65, 67, 69, 71, 72):\n"
+                  "    t.append(mido.Message('note_on', note=n, velocity=100, time=0))\n"
+                  "    t.append(mido.Message('note_off', note=n, velocity=0, time=96))\n"
+                  "f.save(sys.argv[1])\n",
+                  mid },
+                  &made),
+        0)
+        << made;
+    // 1.6 s: four beats at 150 beats per minute.
+    std::string const loop = (home.Path() / "Music" / "Loop.wav").string();
+    ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", loop, "synth", "1.6", "sine", "440",
+                  "vol", "0.5" }),
+        0);
+    std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+    ui::ScriptedRequesters requesters;
+    int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(RouteMainCommand(frame, kBarsAndBeatsTime, 0));
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Tab);
+        Settle();
+        ASSERT_EQ(project->tempo, 120.0);
+        constexpr int32_t kRow = 4;
+        while (project->trackCount <= kRow) {
+            int32_t const tracks = project->trackCount;
+            ASSERT_TRUE(RouteMainCommand(frame, kMidiTestAddTrack, 0));
+            Settle();
+            ASSERT_EQ(project->trackCount, tracks + 1);
+        }
+        SampleInfo* track = TrackAt(project, kRow);
+        ViewRegion const row = TrackViewRegion(track, 0);
+        ASSERT_GT(row.height, 0) << "the fifth track's row is shown";
+        ASSERT_TRUE(DropFiles(*view, { mid }, QPoint(row.left + 4, row.top + row.height / 2)));
+        Settle();
+        PlayListEntry* object = FirstTrackEntry(track);
+        ASSERT_NE(object, nullptr) << "the drop on the fifth row put nothing on the fifth track";
+        ViewRegion const second = TrackViewRegion(TrackAt(project, 1), 0);
+        ASSERT_TRUE(DropFiles(*view, { loop }, QPoint(second.left + 4, second.top + second.height / 2)));
+        Settle();
+        ASSERT_EQ(project->tempo, 150.0) << "the loop's length gave no tempo";
+
+        ViewRegion drawn;
+        ASSERT_TRUE(CalcViewRegion(drawn, TrackViewRegion(track, 0), object, track, project, kRegionObject,
+            kRegionAbsolute, 0));
+        int const top = std::max(drawn.top, row.top) + 4;
+        int const bottom = std::min(drawn.top + drawn.height, row.top + row.height) - 4;
+        int const emptyX = drawn.left + drawn.width + 20;
+        ASSERT_LT(emptyX, row.left + row.width) << "the row shows room right of the object";
+        vistrel::testing::LeftClick(view, QPoint(drawn.left + drawn.width / 3, (top + bottom) / 2));
+        Settle();
+        ASSERT_TRUE(object->flags & kEntrySelected) << "the click selected the object";
+        int32_t const length = object->end - object->start;
+
+        EXPECT_TRUE(RouteMainCommand(frame, kAdjustMidiTempo, 0));
+        Settle();
+        EXPECT_NEAR(object->end - object->start, length * 120 / 150, 2) << "the object keeps its length";
+        QImage const shot = view->grab().toImage();
+        shot.save(QString(VISTREL_SCREENSHOT_DIR) + "/midi-tempo-fifth-track.png");
+        // The last tenth of the old object's place is empty now.
+        int const cut = drawn.left + drawn.width * 9 / 10;
+        EXPECT_LT(MidiRowColumnsDrawn(shot, cut, drawn.left + drawn.width - 4, top, bottom, emptyX), 3)
+            << "the row still shows the object at its old length";
+        EXPECT_GT(MidiRowColumnsDrawn(shot, drawn.left + 4, drawn.left + drawn.width / 2, top, bottom, emptyX),
+            drawn.width / 2 - 20)
+            << "the object is drawn";
+        project->changeCounter = 0;
+    });
+    EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
 }
 
 } // namespace

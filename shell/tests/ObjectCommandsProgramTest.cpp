@@ -4,7 +4,8 @@
 // Ctrl+Z), the playback toggle, resync and stop at the cursor, the file
 // information, the two video performance windows, the object and
 // transition length dialogs, the plug-in transition's properties, and the
-// stereo split that stays disabled.
+// stereo split that stays disabled; on the timeline, a sound deleted from a
+// lower track is gone from the view's picture too.
 
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
@@ -13,19 +14,24 @@
 #include "editing/ArrangementQueries.h"
 #include "editing/DocumentCommands.h"
 #include "editing/Markers.h"
+#include "editing/RangeEditing.h"
 #include "editing/StoryboardLayout.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
+#include "engine/projects/ObjectQueries.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/VideoService.h"
 #include "platform/sound/SoundClock.h"
 #include "platform/sound/SoundDevices.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
+#include "platform/ui/CommandTarget.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
+#include "shell/arranger/ProjektDrawState.h"
+#include "shell/arranger/ViewRegions.h"
 #include "shell/arranger/tests/ViewMouse.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainMenus.h"
@@ -40,6 +46,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -75,6 +82,9 @@ constexpr uint32_t kObjectLength = 33872;
 constexpr uint32_t kStereoSplit = 33589;
 constexpr uint32_t kCreateSubtitle = 33747;
 constexpr uint32_t kBarsAndBeats = 32889;
+constexpr uint32_t kAddTrackItem = 33564;
+constexpr uint32_t kDeleteSelectedObjects = 32819;
+constexpr uint32_t kTimelineWithNotes = 32946;
 
 using vistrel::testing::Settle;
 using vistrel::testing::Centre;
@@ -446,6 +456,127 @@ TEST(ObjectCommandsProgram, SetTransitionLengthWorksOnEveryKindOfTransition)
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(answers.Pending(), 0u);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
+// The columns of `area` in `shot` that differ from the empty stretch of the
+// same row at x = `emptyX` in more than half of their pixels: the columns
+// something is drawn in.
+int DrawnColumns(const QImage& shot, const QRect& area, int emptyX)
+{
+    int drawn = 0;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        int differing = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            differing += shot.pixel(x, y) != shot.pixel(emptyX, y);
+        drawn += differing * 2 > area.height();
+    }
+    return drawn;
+}
+
+// On the timeline a sound dropped on the fifth track (below the three the
+// storyboard shows) and selected by a click is deleted: with the Delete key
+// ("Delete objects"), and on the timeline with notes with the track
+// operation that deletes the selected objects of every track (the command
+// the program routes for it; there it repaints only the tracks it changed).
+// Each time the track's row is empty in the picture of the view afterwards,
+// as it is in the slideshow. A longer sound on the second track keeps the
+// slideshow's length, so the deletion's own redraw is all that repaints.
+TEST(ObjectCommandsProgram, DeletingOnTheTimelineClearsTheSoundFromALowerTracksRow)
+{
+    ProgramHome home;
+    std::filesystem::create_directories(home.Path() / "Music");
+    const std::string wave = (home.Path() / "Music" / "Tone.wav").string();
+    ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wave, "synth", "3", "sine", "440",
+                  "vol", "0.6" }),
+        0);
+    const std::string bed = (home.Path() / "Music" / "Bed.wav").string();
+    ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", bed, "synth", "8", "pinknoise", "vol",
+                  "0.3" }),
+        0);
+    std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+    struct Way {
+        const char* name;
+        uint32_t display; // the view's display command first, or 0
+        uint32_t command; // 0: the Delete key
+    };
+    const Way ways[] = { { "delete-key", 0, 0 },
+        { "delete-selected-objects", kTimelineWithNotes, kDeleteSelectedObjects } };
+    ui::ScriptedRequesters requesters;
+    const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        Unchanged const unchanged { project };
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Tab);
+        Settle();
+        ASSERT_FALSE(IsStoryboardLayout(project)) << "Tab shows the timeline";
+        // A sound goes on track 1, 2 or 4 (one for track 3 onto 2): the
+        // fifth track, added when the slideshow has fewer.
+        constexpr int32_t kRow = 4;
+        while (project->trackCount <= kRow) {
+            const int32_t tracks = project->trackCount;
+            ASSERT_TRUE(Choose(frame, kAddTrackItem));
+            Settle();
+            ASSERT_EQ(project->trackCount, tracks + 1);
+        }
+        const ViewRegion second = TrackViewRegion(TrackAt(project, 1), 0);
+        ASSERT_TRUE(DropFiles(*view, { bed }, QPoint(second.left + 4, second.top + second.height / 2)));
+        Settle();
+        ASSERT_NE(FirstTrackEntry(TrackAt(project, 1)), nullptr) << "the longer sound is on the second track";
+
+        for (const Way& way : ways) {
+            SCOPED_TRACE(way.name);
+            if (way.display) {
+                EXPECT_TRUE(ui::RouteCommand(view, way.display, 0));
+                Settle();
+                ASSERT_FALSE(IsStoryboardLayout(project));
+            }
+            SampleInfo* track = TrackAt(project, kRow);
+            const ViewRegion row = TrackViewRegion(track, 0);
+            ASSERT_GT(row.height, 0) << "the fifth track's row is shown";
+            ASSERT_TRUE(DropFiles(*view, { wave }, QPoint(row.left + row.width / 5, row.top + row.height / 2)));
+            Settle();
+            PlayListEntry* sound = FirstTrackEntry(track);
+            ASSERT_NE(sound, nullptr) << "the drop on the fifth row put no sound on the fifth track";
+            ViewRegion drawn;
+            ASSERT_TRUE(CalcViewRegion(drawn, row, sound, track, project, kRegionObject, kRegionAbsolute, 0));
+            // The object's body inside the row, and a stretch of the row
+            // right of it where nothing lies.
+            const int top = std::max(drawn.top, row.top) + 4;
+            const int bottom = std::min(drawn.top + drawn.height, row.top + row.height) - 4;
+            const QRect body(drawn.left + 4, top, drawn.width - 8, bottom - top);
+            const int emptyX = drawn.left + drawn.width + 20;
+            ASSERT_GT(body.width(), 40);
+            ASSERT_GT(body.height(), 8);
+            ASSERT_LT(emptyX, row.left + row.width) << "the row shows room right of the sound";
+
+            LeftClick(view, QPoint(drawn.left + drawn.width / 3, (top + bottom) / 2));
+            Settle();
+            ASSERT_TRUE(sound->flags & kEntrySelected) << "the click selected the sound";
+            ASSERT_FALSE(FirstTrackEntry(TrackAt(project, 1))->flags & kEntrySelected);
+            const QImage before = view->grab().toImage();
+            before.save(QString(VISTREL_SCREENSHOT_DIR) + "/timeline-" + way.name + "-before.png");
+            EXPECT_GT(DrawnColumns(before, body, emptyX), body.width() * 8 / 10) << "the sound is drawn in its row";
+
+            view->setFocus();
+            if (way.command == 0)
+                QTest::keyClick(view, Qt::Key_Delete);
+            else
+                EXPECT_TRUE(RouteMainCommand(frame, way.command, 0));
+            Settle();
+            ASSERT_EQ(FirstTrackEntry(track), nullptr) << "the sound is still on its track";
+            ASSERT_NE(FirstTrackEntry(TrackAt(project, 1)), nullptr) << "the unselected sound went too";
+            const QImage after = view->grab().toImage();
+            after.save(QString(VISTREL_SCREENSHOT_DIR) + "/timeline-" + way.name + "-after.png");
+            // Only the grid's lines may cross the emptied stretch.
+            EXPECT_LT(DrawnColumns(after, body, emptyX), body.width() / 10) << "the deleted sound is still drawn";
+        }
+    });
+    EXPECT_EQ(code, 0);
     for (const ui::ShownRequest& shown : requesters.Shown())
         ADD_FAILURE() << "shown: " << shown.text;
 }
