@@ -4,6 +4,7 @@
 #include "imaging/ProcessorFeatures.h"
 #include "media/helpers/TVNorm.h"
 #include "media/writers/tests/WriterTestSupport.h"
+#include "platform/testing/TestMain.h"
 #include "media/readers/VideoConversion.h"
 
 #include <gtest/gtest.h>
@@ -309,6 +310,46 @@ TEST(GoMotionExport, RgbToYuy2ChromaFollowsTheFormulaForEveryPairSum)
         std::vector<uint8_t> yuy2(size_t(DIBRowStride(width, 16) * height), 0);
         Rgb24ToYuy2(rgb.data(), yuy2.data(), width, height);
         ExpectStudioRangeYuy2(rgb, yuy2, width, height);
+    }
+}
+
+// The encoder codes the pictures handed to it where they lie and keeps each
+// until it has coded it (B frames after the frame that follows them): every
+// frame of a DVD film shows its own picture, none the next one's. Flat
+// frames, each of its own grey, read back by ffmpeg.
+TEST(GoMotionExport, EveryDvdFrameShowsItsOwnPicture)
+{
+    NormScope norm(kTVNormPAL);
+    WriterPtr writer(CreateGoMotionExport());
+    ASSERT_EQ(writer->Configure(nullptr, 0, 1, kMpegFlagDvd, nullptr), win::S_OK);
+    int32_t const width = 720, height = 576, count = 30;
+    std::string const path = (ScratchFolder("dvd-frames") / "out.mpg").string();
+    win::BITMAPINFOHEADER yuy2 = RgbFrameFormat(width, height);
+    yuy2.biBitCount = 16;
+    yuy2.biCompression = kCompressionYuy2;
+    yuy2.biSizeImage = static_cast<win::DWORD>(width * height * 2);
+    ASSERT_EQ(writer->Open(path.c_str(), &yuy2, 1920, nullptr, 0), win::S_OK);
+    auto const level = [](int32_t k) { return (k * 97) % 200 + 20; };
+    for (int32_t k = 0; k < count; ++k) {
+        PackedDIB* frame = MakeMovingFrame(width, height, 0);
+        ASSERT_NE(frame, nullptr);
+        std::memset(PackedDIBPixels(frame), level(k), size_t(DIBRowStride(width, 24) * height));
+        EXPECT_EQ(writer->WriteVideoFrame(4, k, frame, nullptr), win::S_OK) << k;
+        FreeFrameDIB(frame);
+    }
+    ASSERT_EQ(writer->Close(), win::S_OK);
+
+    std::string planes;
+    ASSERT_EQ(testing::RunProgram({ "ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "yuv420p",
+                  "-" }, &planes), 0);
+    size_t const lumaBytes = size_t(width) * height, frameBytes = lumaBytes * 3 / 2;
+    ASSERT_EQ(planes.size(), frameBytes * count);
+    for (int32_t k = 0; k < count; ++k) {
+        double sum = 0;
+        for (size_t i = 0; i < lumaBytes; ++i)
+            sum += uint8_t(planes[size_t(k) * frameBytes + i]);
+        int const grey = level(k);
+        EXPECT_NEAR(sum / double(lumaBytes), StudioRangeLuma(grey, grey, grey) + 16, 1.0) << "frame " << k;
     }
 }
 
