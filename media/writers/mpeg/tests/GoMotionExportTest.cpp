@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace vistrel {
@@ -340,8 +341,10 @@ TEST(GoMotionExport, EveryDvdFrameShowsItsOwnPicture)
     ASSERT_EQ(writer->Close(), win::S_OK);
 
     std::string planes;
-    ASSERT_EQ(testing::RunProgram({ "ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "yuv420p",
-                  "-" }, &planes), 0);
+    std::vector<std::string> const decode {
+        "ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"
+    };
+    ASSERT_EQ(testing::RunProgram(decode, &planes), 0);
     size_t const lumaBytes = size_t(width) * height, frameBytes = lumaBytes * 3 / 2;
     ASSERT_EQ(planes.size(), frameBytes * count);
     for (int32_t k = 0; k < count; ++k) {
