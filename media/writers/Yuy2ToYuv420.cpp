@@ -42,26 +42,37 @@ namespace {
         return _mm256_permute4x64_epi64(packed, 0xD8);
     }
 
-    // Sixteen pixel pairs of two rows at a time; returns the pairs done.
+    // Sixteen pixel pairs of two rows from pair `i` on.
+    __attribute__((target("avx2"))) inline void SplitSixteenPairs(const uint8_t* row0, const uint8_t* row1,
+        int32_t i, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v)
+    {
+        __m256i const a0 = LoadYuy2(row0 + 4 * i), a1 = LoadYuy2(row0 + 4 * i + 32);
+        __m256i const b0 = LoadYuy2(row1 + 4 * i), b1 = LoadYuy2(row1 + 4 * i + 32);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0 + 2 * i), EvenBytes(a0, a1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1 + 2 * i), EvenBytes(b0, b1));
+        // The rows' mean (rounded half up) of every byte; its odd bytes
+        // in order are U V U V ..., then the 16 U before the 16 V.
+        __m256i const c0 = _mm256_srli_epi16(_mm256_avg_epu8(a0, b0), 8);
+        __m256i const c1 = _mm256_srli_epi16(_mm256_avg_epu8(a1, b1), 8);
+        __m256i const chroma = _mm256_permute4x64_epi64(_mm256_packus_epi16(c0, c1), 0xD8);
+        __m256i const split = EvenBytes(chroma, _mm256_srli_epi16(chroma, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(u + i), _mm256_castsi256_si128(split));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i), _mm256_extracti128_si256(split, 1));
+    }
+
+    // Two rows sixteen pixel pairs at a time, the last sixteen over the
+    // ones before where the pairs are not a multiple of 16 (writing the same
+    // bytes again); returns the pairs done (all, from 16 pairs on).
     __attribute__((target("avx2"))) int32_t SplitPairsAvx2(const uint8_t* row0, const uint8_t* row1,
         int32_t pairs, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v)
     {
-        int32_t i = 0;
-        for (; i + 16 <= pairs; i += 16) {
-            __m256i const a0 = LoadYuy2(row0 + 4 * i), a1 = LoadYuy2(row0 + 4 * i + 32);
-            __m256i const b0 = LoadYuy2(row1 + 4 * i), b1 = LoadYuy2(row1 + 4 * i + 32);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0 + 2 * i), EvenBytes(a0, a1));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1 + 2 * i), EvenBytes(b0, b1));
-            // The rows' mean (rounded half up) of every byte; its odd bytes
-            // in order are U V U V ..., then the 16 U before the 16 V.
-            __m256i const c0 = _mm256_srli_epi16(_mm256_avg_epu8(a0, b0), 8);
-            __m256i const c1 = _mm256_srli_epi16(_mm256_avg_epu8(a1, b1), 8);
-            __m256i const chroma = _mm256_permute4x64_epi64(_mm256_packus_epi16(c0, c1), 0xD8);
-            __m256i const split = EvenBytes(chroma, _mm256_srli_epi16(chroma, 8));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(u + i), _mm256_castsi256_si128(split));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i), _mm256_extracti128_si256(split, 1));
-        }
-        return i;
+        if (pairs < 16)
+            return 0;
+        for (int32_t i = 0; i + 16 <= pairs; i += 16)
+            SplitSixteenPairs(row0, row1, i, y0, y1, u, v);
+        if (pairs % 16)
+            SplitSixteenPairs(row0, row1, pairs - 16, y0, y1, u, v);
+        return pairs;
     }
 #endif
 

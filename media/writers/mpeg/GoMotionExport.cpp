@@ -497,10 +497,13 @@ namespace {
 #if defined(__x86_64__) || defined(__i386__)
 #define VISTREL_YUY2_X86 1
     // One row's pixels from the first on, four pairs at a time while 32
-    // bytes can be read, in the integers PairToYuy2 uses; returns the
-    // pixels done.
-    __attribute__((target("avx2"))) int32_t RowToYuy2Avx2(const uint8_t* s, uint8_t* d, int32_t width)
+    // bytes can be read, in the integers PairToYuy2 uses; the last four
+    // pairs there is room for start over the ones before where they do not
+    // follow on (the same bytes again). Returns the pixels done.
+    __attribute__((target("avx2"))) int32_t RowToYuy2Avx2(const uint8_t* row, uint8_t* out, int32_t width)
     {
+        if (width < 11)
+            return 0;
         // Per 128-bit half (four pixels): blue, green and red widened.
         __m256i const blue = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 0,
             -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
@@ -516,8 +519,10 @@ namespace {
         // Blue's factor for the four pairs' U, red's for their V.
         __m256i const factors = _mm256_setr_epi64x(kBlueFactor, kBlueFactor, kRedFactor, kRedFactor);
         __m256i const half = _mm256_set1_epi64x(int64_t(1) << 31);
-        int32_t x = 0;
-        for (; x + 11 <= width; x += 8, s += 24, d += 16) {
+        int32_t const last = (width - 11) & ~1;
+        for (int32_t x = 0;; x = std::min(x + 8, last)) {
+            const uint8_t* s = row + 3 * x;
+            uint8_t* d = out + 2 * x;
             __m256i const px = _mm256_inserti128_si256(
                 _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12)), 1);
@@ -548,11 +553,12 @@ namespace {
             __m256i const split
                 = _mm256_permutevar8x32_epi32(_mm256_add_epi32(y, _mm256_set1_epi32(16)), evenOdd);
             __m128i const y0 = _mm256_castsi256_si128(split), y1 = _mm256_extracti128_si256(split, 1);
-            __m128i const out = _mm_or_si128(_mm_or_si128(y0, _mm_slli_epi32(u, 8)),
+            __m128i const pixels = _mm_or_si128(_mm_or_si128(y0, _mm_slli_epi32(u, 8)),
                 _mm_or_si128(_mm_slli_epi32(y1, 16), _mm_slli_epi32(v, 24)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), pixels);
+            if (x == last)
+                return last + 8;
         }
-        return x;
     }
 #endif
 
