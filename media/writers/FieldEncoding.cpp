@@ -2,7 +2,6 @@
 
 #include "media/interfaces/ExportInterfaces.h"
 #include "media/writers/Yuv420Conversion.h"
-#include "media/writers/Yuy2ToYuv420.h"
 
 namespace vistrel {
 
@@ -42,13 +41,10 @@ bool FieldConverter::Convert(
     fields = fields && height % 2 == 0;
     int const rows = fields ? height / 2 : height;
     int const passes = fields ? 2 : 1;
-    // The encoders' usual cases, 24-bit and YUY2 pictures into 4:2:0 planes
-    // of the same size, have converters of their own (YUY2 at widths of whole
-    // 16s, every disc format's, where the split gives swscale's bytes);
-    // swscale takes every other.
-    bool const ownConverter = format == AV_PIX_FMT_BGR24 || (format == AV_PIX_FMT_YUYV422 && width % 16 == 0);
-    bool const sameSize = frame->width == width && frame->height == height;
-    if (ownConverter && frame->format == AV_PIX_FMT_YUV420P && sameSize && width % 2 == 0 && rows % 2 == 0) {
+    // The encoders' usual case, 24-bit pictures into 4:2:0 planes of the same
+    // size, has a converter of its own; swscale takes every other.
+    if (format == AV_PIX_FMT_BGR24 && frame->format == AV_PIX_FMT_YUV420P && frame->width == width
+        && frame->height == height && width % 2 == 0 && rows % 2 == 0) {
         for (int field = 0; field < passes; ++field) {
             Yuv420Planes planes;
             planes.y = frame->data[0] + int64_t(field) * frame->linesize[0];
@@ -57,12 +53,8 @@ bool FieldConverter::Convert(
             planes.uStride = ptrdiff_t(frame->linesize[1]) * passes;
             planes.v = frame->data[2] + int64_t(field) * frame->linesize[2];
             planes.vStride = ptrdiff_t(frame->linesize[2]) * passes;
-            const uint8_t* const first = top + int64_t(field) * stride;
-            ptrdiff_t const rowStep = ptrdiff_t(stride) * passes;
-            bool const converted = format == AV_PIX_FMT_BGR24
-                ? Bgr24ToYuv420(first, rowStep, width, rows, planes)
-                : Yuy2ToYuv420(first, rowStep, width, rows, planes);
-            if (!converted)
+            if (!Bgr24ToYuv420(
+                    top + int64_t(field) * stride, ptrdiff_t(stride) * passes, width, rows, planes))
                 return false;
         }
         return true;
