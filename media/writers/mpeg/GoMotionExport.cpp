@@ -117,16 +117,6 @@ uint8_t Clamp(int v, int lo, int hi)
     return static_cast<uint8_t>(std::clamp(v, lo, hi));
 }
 
-// std::lround (halves away from zero) without the library call, for the
-// chroma values (2 to 254): the fraction of a non-negative double is exact.
-int RoundToNearest(double value)
-{
-    if (!(value >= 0.0 && value < 2147483647.0))
-        return static_cast<int>(std::lround(value));
-    int const whole = static_cast<int>(value);
-    return whole + (value - whole >= 0.5 ? 1 : 0);
-}
-
 } // namespace
 
 GoMotionExport::GoMotionExport()
@@ -475,47 +465,45 @@ IOVVideoExport* CreateGoMotionExport()
 
 namespace {
 
+    // A pair's chroma is 128 + f x (219 x blue or red sum - 255 x luma sum),
+    // the luma values less 16 each, f = 0.5643 (blue) or 0.7133 (red) x
+    // 112 / (255 x 219): BT.601's factors over the pair's summed colour
+    // less its summed luma brought back to full range. f is held in 32
+    // fractional bits and the product rounded half up, which gives for
+    // every sum a pair can have the same byte as working the formula out in
+    // doubles.
+    constexpr int64_t kBlueFactor = 4860754; // 0.5643 x 112 / 55845 x 2^32
+    constexpr int64_t kRedFactor = 6144207; // 0.7133 x 112 / 55845 x 2^32
+
+    inline uint8_t ChromaOfPair(int32_t colourSum, int32_t lumaSum, int64_t factor)
+    {
+        int64_t const difference = 219 * colourSum - 255 * lumaSum;
+        auto const offset = int32_t((difference * factor + (int64_t(1) << 31)) >> 32);
+        return Clamp(128 + offset, 16, 240);
+    }
+
     // Pixel pair `s` (B G R B G R) to Y0 U Y1 V at `d`.
     inline void PairToYuy2(const uint8_t* s, uint8_t* d)
     {
         int const b0 = s[0], g0 = s[1], r0 = s[2], b1 = s[3], g1 = s[4], r1 = s[5];
-        int const y0 = ((16829 * r0 + 33039 * g0 + 6416 * b0 + 32768) >> 16) + 16;
-        int const y1 = ((16829 * r1 + 33039 * g1 + 6416 * b1 + 32768) >> 16) + 16;
-        // Chroma of the pair from its summed blue and red against its luma.
-        double const ySum = (y0 - 16 + y1 - 16) * 255.0 / 219.0;
-        double const u = 128 + 0.5643 * ((b0 + b1) - ySum) * 224.0 / 255.0 / 2.0;
-        double const v = 128 + 0.7133 * ((r0 + r1) - ySum) * 224.0 / 255.0 / 2.0;
-        d[0] = static_cast<uint8_t>(y0);
-        d[1] = Clamp(RoundToNearest(u), 16, 240);
-        d[2] = static_cast<uint8_t>(y1);
-        d[3] = Clamp(RoundToNearest(v), 16, 240);
+        int const y0 = (16829 * r0 + 33039 * g0 + 6416 * b0 + 32768) >> 16;
+        int const y1 = (16829 * r1 + 33039 * g1 + 6416 * b1 + 32768) >> 16;
+        d[0] = static_cast<uint8_t>(y0 + 16);
+        d[1] = ChromaOfPair(b0 + b1, y0 + y1, kBlueFactor);
+        d[2] = static_cast<uint8_t>(y1 + 16);
+        d[3] = ChromaOfPair(r0 + r1, y0 + y1, kRedFactor);
     }
 
 #if defined(__x86_64__) || defined(__i386__)
 #define VISTREL_YUY2_X86 1
-    // Chroma of four pairs as PairToYuy2 works it out, the same operations
-    // in the same order on four doubles at a time, so the same bytes.
-    __attribute__((target("avx2"))) inline __m128i ChromaOfFour(__m128i sum, __m256d ySum, double weight)
-    {
-        __m256d c = _mm256_sub_pd(_mm256_cvtepi32_pd(sum), ySum);
-        c = _mm256_mul_pd(_mm256_set1_pd(weight), c);
-        c = _mm256_mul_pd(c, _mm256_set1_pd(224.0));
-        c = _mm256_div_pd(c, _mm256_set1_pd(255.0));
-        c = _mm256_div_pd(c, _mm256_set1_pd(2.0));
-        c = _mm256_add_pd(_mm256_set1_pd(128.0), c);
-        // Halves away from zero; the values lie between 1 and 255.
-        __m128i const whole = _mm256_cvttpd_epi32(c);
-        __m256d const fraction = _mm256_sub_pd(c, _mm256_cvtepi32_pd(whole));
-        __m128i const up = _mm256_cvtpd_epi32(
-            _mm256_and_pd(_mm256_cmp_pd(fraction, _mm256_set1_pd(0.5), _CMP_GE_OQ), _mm256_set1_pd(1.0)));
-        __m128i const rounded = _mm_add_epi32(whole, up);
-        return _mm_min_epi32(_mm_max_epi32(rounded, _mm_set1_epi32(16)), _mm_set1_epi32(240));
-    }
-
     // One row's pixels from the first on, four pairs at a time while 32
-    // bytes can be read; returns the pixels done.
-    __attribute__((target("avx2"))) int32_t RowToYuy2Avx2(const uint8_t* s, uint8_t* d, int32_t width)
+    // bytes can be read, in the integers PairToYuy2 uses; the last four
+    // pairs there is room for start over the ones before where they do not
+    // follow on (the same bytes again). Returns the pixels done.
+    __attribute__((target("avx2"))) int32_t RowToYuy2Avx2(const uint8_t* row, uint8_t* out, int32_t width)
     {
+        if (width < 11)
+            return 0;
         // Per 128-bit half (four pixels): blue, green and red widened.
         __m256i const blue = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 0,
             -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
@@ -528,8 +516,13 @@ namespace {
         // Pair sums from the horizontal adds in pair order: 0 1 4 5 | 2 3 6 7.
         __m256i const pairOrder = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
         __m256i const evenOdd = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-        int32_t x = 0;
-        for (; x + 11 <= width; x += 8, s += 24, d += 16) {
+        // Blue's factor for the four pairs' U, red's for their V.
+        __m256i const factors = _mm256_setr_epi64x(kBlueFactor, kBlueFactor, kRedFactor, kRedFactor);
+        __m256i const half = _mm256_set1_epi64x(int64_t(1) << 31);
+        int32_t const last = (width - 11) & ~1;
+        for (int32_t x = 0;; x = std::min(x + 8, last)) {
+            const uint8_t* s = row + 3 * x;
+            uint8_t* d = out + 2 * x;
             __m256i const px = _mm256_inserti128_si256(
                 _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12)), 1);
@@ -540,22 +533,32 @@ namespace {
                 _mm256_mullo_epi32(g, _mm256_set1_epi32(33039)));
             y = _mm256_add_epi32(y, _mm256_mullo_epi32(b, _mm256_set1_epi32(6416)));
             y = _mm256_srai_epi32(_mm256_add_epi32(y, _mm256_set1_epi32(32768)), 16);
-            // Luma less 16 per pixel, then summed per pair beside the blue sums.
-            __m256i const yb = _mm256_permutevar8x32_epi32(_mm256_hadd_epi32(y, b), pairOrder);
-            __m256i const rr = _mm256_permutevar8x32_epi32(_mm256_hadd_epi32(r, r), pairOrder);
-            __m256d const ySum = _mm256_div_pd(
-                _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(yb)), _mm256_set1_pd(255.0)),
-                _mm256_set1_pd(219.0));
-            __m128i const u = ChromaOfFour(_mm256_extracti128_si256(yb, 1), ySum, 0.5643);
-            __m128i const v = ChromaOfFour(_mm256_castsi256_si128(rr), ySum, 0.7133);
+            // Blue sums of the four pairs beside their red sums, and the
+            // luma sums twice.
+            __m256i const colour = _mm256_permutevar8x32_epi32(_mm256_hadd_epi32(b, r), pairOrder);
+            __m256i const luma = _mm256_permutevar8x32_epi32(_mm256_hadd_epi32(y, y), pairOrder);
+            __m256i const difference = _mm256_sub_epi32(
+                _mm256_add_epi32(_mm256_mullo_epi32(colour, _mm256_set1_epi32(219)), luma),
+                _mm256_slli_epi32(luma, 8));
+            // Products of the even and the odd lanes; their upper halves
+            // (after the rounding half) are the offsets from 128.
+            __m256i const even = _mm256_add_epi64(_mm256_mul_epi32(difference, factors), half);
+            __m256i const odd
+                = _mm256_add_epi64(_mm256_mul_epi32(_mm256_srli_epi64(difference, 32), factors), half);
+            __m256i chroma = _mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0xAA);
+            chroma = _mm256_add_epi32(chroma, _mm256_set1_epi32(128));
+            chroma = _mm256_max_epi32(chroma, _mm256_set1_epi32(16));
+            chroma = _mm256_min_epi32(chroma, _mm256_set1_epi32(240));
+            __m128i const u = _mm256_castsi256_si128(chroma), v = _mm256_extracti128_si256(chroma, 1);
             __m256i const split
                 = _mm256_permutevar8x32_epi32(_mm256_add_epi32(y, _mm256_set1_epi32(16)), evenOdd);
             __m128i const y0 = _mm256_castsi256_si128(split), y1 = _mm256_extracti128_si256(split, 1);
-            __m128i const out = _mm_or_si128(_mm_or_si128(y0, _mm_slli_epi32(u, 8)),
+            __m128i const pixels = _mm_or_si128(_mm_or_si128(y0, _mm_slli_epi32(u, 8)),
                 _mm_or_si128(_mm_slli_epi32(y1, 16), _mm_slli_epi32(v, 24)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), pixels);
+            if (x == last)
+                return last + 8;
         }
-        return x;
     }
 #endif
 

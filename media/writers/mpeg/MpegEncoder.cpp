@@ -87,7 +87,9 @@ struct MpegEncoderContext {
     FieldConverter converter;
     int32_t frameMode = kFrameModeWhole;
     AVAudioFifo* fifo = nullptr;
-    ffmpeg::FramePtr videoFrame;
+    /// The pictures handed to the encoder; it holds each until it has coded
+    /// it (see FreeVideoFrame).
+    std::vector<ffmpeg::FramePtr> videoFrames;
     ffmpeg::FramePtr audioFrame;
     ffmpeg::PacketPtr packet;
     AVPixelFormat inputFormat = AV_PIX_FMT_NONE;
@@ -122,7 +124,7 @@ void Release(MpegEncoderContext& c, bool removeFile)
     c.fifo = nullptr;
     c.videoEncoder.reset();
     c.audioEncoder.reset();
-    c.videoFrame.reset();
+    c.videoFrames.clear();
     c.audioFrame.reset();
     c.packet.reset();
     c.video = c.audio = nullptr;
@@ -195,6 +197,32 @@ bool ChapterKeyFrame(const MpegEncoderContext& c, int64_t frame)
         if (into == j * length / groups)
             return true;
     return false;
+}
+
+// The encoder codes a picture of its size where it lies, without copying it
+// into one of its own, when the picture's rows are as far apart as in its
+// own pictures: rows aligned to 64 bytes, as its vector code has them.
+constexpr int kEncoderRowAlign = 64;
+
+/// A picture for the next frame that the encoder no longer holds: it keeps
+/// each picture it takes until it has coded it (a B frame after the frame
+/// that follows it), so a few are in turn; null when none can be made.
+AVFrame* FreeVideoFrame(MpegEncoderContext& c)
+{
+    for (const ffmpeg::FramePtr& frame : c.videoFrames)
+        if (av_frame_is_writable(frame.get()))
+            return frame.get();
+    AVCodecContext const* enc = c.videoEncoder.get();
+    ffmpeg::FramePtr frame(av_frame_alloc());
+    if (!enc || !frame)
+        return nullptr;
+    frame->format = enc->pix_fmt;
+    frame->width = enc->width;
+    frame->height = enc->height;
+    if (av_frame_get_buffer(frame.get(), kEncoderRowAlign) < 0)
+        return nullptr;
+    c.videoFrames.push_back(std::move(frame));
+    return c.videoFrames.back().get();
 }
 
 bool OpenVideo(MpegEncoderContext& c, const MpegParams& p)
@@ -283,13 +311,7 @@ bool OpenVideo(MpegEncoderContext& c, const MpegParams& p)
         return false;
     c.video->time_base = enc->time_base;
     c.video->sample_aspect_ratio = enc->sample_aspect_ratio;
-    c.videoFrame.reset(av_frame_alloc());
-    if (!c.videoFrame)
-        return false;
-    c.videoFrame->format = enc->pix_fmt;
-    c.videoFrame->width = enc->width;
-    c.videoFrame->height = enc->height;
-    return av_frame_get_buffer(c.videoFrame.get(), 0) >= 0;
+    return FreeVideoFrame(c) != nullptr;
 }
 
 bool OpenAudio(MpegEncoderContext& c, const MpegParams& p)
@@ -432,8 +454,8 @@ int32_t CompressVideoFrame(MpegEncoderContext* context, const uint8_t* bits, int
     if (!context || !context->open || !bits)
         return -1;
     MpegEncoderContext& c = *context;
-    AVFrame* f = c.videoFrame.get();
-    if (av_frame_make_writable(f) < 0)
+    AVFrame* f = FreeVideoFrame(c);
+    if (!f)
         return -1;
     int const bitCount = c.inputFormat == AV_PIX_FMT_BGR24 ? 24 : 16;
     int const rowBytes = static_cast<int>(DIBRowStride(c.inputWidth, bitCount));
