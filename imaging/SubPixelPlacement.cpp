@@ -190,8 +190,8 @@ __attribute__((target("ssse3"))) void AcrossRowSsse3(const Layout& l, const Scra
         AcrossUnitPlain(l, row, k, out + int64_t(k) * kUnitWords);
 }
 
-// `ahead` is the source row likely needed next and `ahead + aheadStep` the
-// one after: they are fetched into the cache while this one is worked on.
+// `ahead` and `ahead + aheadStep` are the source rows the next destination
+// row needs: they are fetched into the cache while this one is worked on.
 __attribute__((target("avx2"))) void AcrossRowAvx2(const Layout& l, const Scratch& s, const uint8_t* row,
     const uint8_t* ahead, int64_t aheadStep, uint16_t* out)
 {
@@ -593,6 +593,32 @@ int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, 
         Reserve(r, size_t(l.units) * kUnitWords);
     s.rowIndex[0] = s.rowIndex[1] = INT_MIN;
 
+    // The source rows that destination row `y` mixes, and their weights
+    // (out of kVerticalOne). A row of weight 0 is not read: the other
+    // stands in for it.
+    struct RowPair {
+        int32_t upper, lower;
+        uint32_t wu, wl;
+    };
+    auto rowsOf = [&](int32_t y) -> RowPair {
+        double const v = std::clamp((y + 0.5 - top) * scaleY - 0.5, 0.0, double(sh - 1));
+        int32_t const v0 = std::min(int32_t(v), sh - 1);
+        int32_t const v1 = std::min(v0 + 1, sh - 1);
+        uint32_t const wl = v1 == v0 ? 0 : uint32_t(std::lround((v - v0) * kVerticalOne));
+        uint32_t const wu = kVerticalOne - wl;
+        int32_t const upper = wu == 0 ? v1 : v0;
+        return { upper, wl == 0 ? upper : v1, wu, wl };
+    };
+
+    // The source rows that the next destination row reads and this one
+    // does not are fetched into the cache while this one is worked on:
+    // `ahead` and `ahead + aheadStep` (the same row twice when only one is
+    // new). On a strong shrink the next row's rows lie more than one row on,
+    // and a guess of the rows after this one's would fetch a row for
+    // nothing and miss the one needed.
+    const uint8_t* ahead = l.SourceRow(0);
+    int64_t aheadStep = 0;
+
     // The interpolated row of source row `r`, made in a slot that does not
     // hold row `keep`.
     auto acrossRow = [&](int32_t r, int32_t keep) -> const uint16_t* {
@@ -604,10 +630,8 @@ int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, 
         const uint8_t* row = l.SourceRow(r);
         switch (kernel) {
 #if defined(VISTREL_PLACEMENT_X86)
-        case PlacementKernel::Avx2:
-            AcrossRowAvx2(l, s, row, l.SourceRow(std::min(r + 1, sh - 1)), r + 2 < sh ? -l.sourceStride : 0, out);
-            break;
-        case PlacementKernel::Ssse3: AcrossRowSsse3(l, s, row, l.SourceRow(std::min(r + 1, sh - 1)), out); break;
+        case PlacementKernel::Avx2: AcrossRowAvx2(l, s, row, ahead, aheadStep, out); break;
+        case PlacementKernel::Ssse3: AcrossRowSsse3(l, s, row, ahead, out); break;
 #endif
         default: AcrossRowPlain(l, row, out); break;
         }
@@ -615,22 +639,26 @@ int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, 
         return out;
     };
 
+    RowPair next = rowsOf(y0);
     for (int32_t y = y0; y < y1; ++y) {
-        double const v = std::clamp((y + 0.5 - top) * scaleY - 0.5, 0.0, double(sh - 1));
-        int32_t const v0 = std::min(int32_t(v), sh - 1);
-        int32_t const v1 = std::min(v0 + 1, sh - 1);
-        uint32_t wl = v1 == v0 ? 0 : uint32_t(std::lround((v - v0) * kVerticalOne));
-        uint32_t const wu = kVerticalOne - wl;
-        // A row of weight 0 is not read: the other stands in for it.
-        int32_t const upperRow = wu == 0 ? v1 : v0;
-        int32_t const lowerRow = wl == 0 ? upperRow : v1;
+        RowPair const rows = next;
+        uint32_t const wu = rows.wu, wl = rows.wl;
+        int32_t const upperRow = rows.upper, lowerRow = rows.lower;
+        if (y + 1 < y1) {
+            next = rowsOf(y + 1);
+            bool const upperNew = next.upper != upperRow && next.upper != lowerRow;
+            bool const lowerNew = next.lower != upperRow && next.lower != lowerRow && next.lower != next.upper;
+            int32_t const first = upperNew ? next.upper : lowerNew ? next.lower : std::min(lowerRow + 1, sh - 1);
+            int32_t const second = lowerNew ? next.lower : first;
+            ahead = l.SourceRow(first);
+            aheadStep = l.SourceRow(second) - ahead;
+        }
 #if defined(VISTREL_PLACEMENT_X86)
         // Two rows that are both new are interpolated in one sweep.
         if (run > 0 && kernel == PlacementKernel::Avx2 && lowerRow != upperRow && s.rowIndex[0] != upperRow
             && s.rowIndex[1] != upperRow && s.rowIndex[0] != lowerRow && s.rowIndex[1] != lowerRow) {
-            int32_t const next = std::min(lowerRow + 1, sh - 1);
-            AcrossTwoRowsAvx2(l, s, l.SourceRow(upperRow), l.SourceRow(lowerRow), l.SourceRow(next),
-                next + 1 < sh ? -l.sourceStride : 0, s.rows[0].data(), s.rows[1].data());
+            AcrossTwoRowsAvx2(l, s, l.SourceRow(upperRow), l.SourceRow(lowerRow), ahead, aheadStep,
+                s.rows[0].data(), s.rows[1].data());
             s.rowIndex[0] = upperRow;
             s.rowIndex[1] = lowerRow;
         }
