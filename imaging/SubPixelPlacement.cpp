@@ -37,6 +37,11 @@ struct Scratch {
     std::vector<uint8_t> pairShuffle; ///< 16 per unit: which loaded byte goes where
     std::vector<uint8_t> pairWeights; ///< 16 per unit: the weight of each byte
     std::vector<int32_t> loosePairs; ///< units whose bytes lie too far apart for one load
+    /// Pairs (unpacked rows) whose two columns lie too far apart for one
+    /// load but are worked from two: the pair, and the byte offset of each
+    /// column's left source pixel; their shuffle reads the first column's
+    /// eight bytes from 0, the second's from 8.
+    std::vector<int32_t> splitPairs;
     std::vector<uint16_t> rows[2];
     int32_t rowIndex[2] = { INT_MIN, INT_MIN };
 };
@@ -173,6 +178,25 @@ __attribute__((target("ssse3"))) inline __m128i AcrossPair128(const uint8_t* row
     return _mm_xor_si128(_mm_maddubs_epi16(w, _mm_xor_si128(bytes, flip8)), flip16);
 }
 
+// The split pairs of a row (Scratch::splitPairs), each from two loads of
+// eight bytes.
+__attribute__((target("ssse3"))) void AcrossSplitPairs(const Scratch& s, const uint8_t* row, uint16_t* out)
+{
+    __m128i const flip8 = _mm_set1_epi8(char(0x80));
+    __m128i const flip16 = _mm_set1_epi16(short(0x8000));
+    const int32_t* split = s.splitPairs.data();
+    for (size_t j = 0; j < s.splitPairs.size(); j += 3) {
+        int32_t const k = split[j];
+        __m128i bytes = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + split[j + 1])),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + split[j + 2])));
+        bytes = _mm_shuffle_epi8(
+            bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&s.pairShuffle[size_t(k) * 16])));
+        __m128i const w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&s.pairWeights[size_t(k) * 16]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + int64_t(k) * kPairWords),
+            _mm_xor_si128(_mm_maddubs_epi16(w, _mm_xor_si128(bytes, flip8)), flip16));
+    }
+}
+
 __attribute__((target("ssse3"))) void AcrossRowSsse3(const Layout& l, const Scratch& s, const uint8_t* row,
     const uint8_t* ahead, uint16_t* out)
 {
@@ -186,6 +210,7 @@ __attribute__((target("ssse3"))) void AcrossRowSsse3(const Layout& l, const Scra
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + int64_t(k) * kPairWords),
             AcrossPair128(row, base, shuffle, weights, k));
     }
+    AcrossSplitPairs(s, row, out);
     for (int32_t k : s.loosePairs)
         AcrossUnitPlain(l, row, k, out + int64_t(k) * kUnitWords);
 }
@@ -216,6 +241,7 @@ __attribute__((target("avx2"))) void AcrossRowAvx2(const Layout& l, const Scratc
     if (k < pairs)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + int64_t(k) * kPairWords),
             AcrossPair128(row, base, shuffle, weights, k));
+    AcrossSplitPairs(s, row, out);
     for (int32_t p : s.loosePairs)
         AcrossUnitPlain(l, row, p, out + int64_t(p) * kUnitWords);
 }
@@ -259,6 +285,8 @@ __attribute__((target("avx2"))) void AcrossTwoRowsAvx2(const Layout& l, const Sc
         _mm_storeu_si128(reinterpret_cast<__m128i*>(outB + int64_t(k) * kUnitWords),
             AcrossPair128(rowB, base, shuffle, weights, k));
     }
+    AcrossSplitPairs(s, rowA, outA);
+    AcrossSplitPairs(s, rowB, outB);
     for (int32_t p : s.loosePairs) {
         AcrossUnitPlain(l, rowA, p, outA + int64_t(p) * kUnitWords);
         AcrossUnitPlain(l, rowB, p, outB + int64_t(p) * kUnitWords);
@@ -398,6 +426,7 @@ void BuildPairTables(const Layout& l, Scratch& s)
     Reserve(s.pairShuffle, size_t(l.pairs) * 16);
     Reserve(s.pairWeights, size_t(l.pairs) * 16);
     s.loosePairs.clear();
+    s.splitPairs.clear();
     int64_t const rowBytes = int64_t(l.sourceWidth) * 3;
     for (int32_t k = 0; k < l.pairs; ++k) {
         int32_t const first = l.PairColumn(k, 0);
@@ -430,11 +459,33 @@ void BuildPairTables(const Layout& l, Scratch& s)
             }
         }
         s.pairBase[size_t(k)] = fits ? base : 0;
-        if (!fits) {
+        if (fits)
+            continue;
+        // Too far apart for one load: each column's pixels from a load of
+        // eight bytes of its own, where both loads stay inside the row.
+        std::memset(shuffle, 0x80, 16);
+        std::memset(weights, 0, 16);
+        int32_t const second = l.PairColumn(k, 1);
+        int32_t const firstAt = l.left[first] * 3, secondAt = l.left[second] * 3;
+        if (firstAt + 8 > rowBytes || secondAt + 8 > rowBytes) {
             s.loosePairs.push_back(k);
-            std::memset(shuffle, 0x80, 16);
-            std::memset(weights, 0, 16);
+            continue;
         }
+        for (int slot = 0; slot < 2; ++slot) {
+            int32_t const w = l.weight[l.PairColumn(k, slot)];
+            int32_t leftAt = 8 * slot, rightAt = 8 * slot + 3, leftW = 256 - w, rightW = w;
+            if (w == 0)
+                rightAt = leftAt, leftW = rightW = 128;
+            else if (w == 256)
+                leftAt = rightAt, leftW = rightW = 128;
+            for (int c = 0; c < 3; ++c) {
+                shuffle[slot * 6 + c * 2] = uint8_t(leftAt + c);
+                shuffle[slot * 6 + c * 2 + 1] = uint8_t(rightAt + c);
+                weights[slot * 6 + c * 2] = uint8_t(leftW);
+                weights[slot * 6 + c * 2 + 1] = uint8_t(rightW);
+            }
+        }
+        s.splitPairs.insert(s.splitPairs.end(), { k, firstAt, secondAt });
     }
 }
 
@@ -449,6 +500,7 @@ bool BuildGroupTables(const Layout& l, Scratch& s)
     Reserve(s.pairShuffle, size_t(l.units) * 16);
     Reserve(s.pairWeights, size_t(l.units) * 16);
     s.loosePairs.clear();
+    s.splitPairs.clear();
     int64_t const rowBytes = int64_t(l.sourceWidth) * 3;
     for (int32_t k = 0; k < l.units; ++k) {
         int32_t const base = l.left[l.GroupColumn(k * kUnitWords)] * 3;
