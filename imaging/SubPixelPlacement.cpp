@@ -339,8 +339,10 @@ __attribute__((target("ssse3"))) void MixRunSsse3(const uint16_t* upper, const u
     MixRunPlain(upper, lower, wu, wl, d, i, n);
 }
 
+// `nextRow`: from `d` to the same pixel of the next destination row, which
+// is fetched into the cache meanwhile (0: none).
 __attribute__((target("avx2"))) void MixRunAvx2(const uint16_t* upper, const uint16_t* lower, uint32_t wu, uint32_t wl,
-    uint8_t* d, int32_t n)
+    uint8_t* d, int32_t n, int64_t nextRow)
 {
     __m256i const vu = _mm256_set1_epi16(short(wu));
     __m256i const vl = _mm256_set1_epi16(short(wl));
@@ -349,6 +351,7 @@ __attribute__((target("avx2"))) void MixRunAvx2(const uint16_t* upper, const uin
     __m256i const join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
+        _mm_prefetch(reinterpret_cast<const char*>(d + nextRow + i * 3), _MM_HINT_T0);
         int64_t const at = int64_t(i / 2) * kPairWords;
         // Pairs 0 and 2 land in the low half, 1 and 3 in the high half;
         // the quarter swap puts them in order.
@@ -392,13 +395,15 @@ __attribute__((target("ssse3"))) void MixPackedSsse3(const uint16_t* upper, cons
     MixPackedPlain(upper, lower, wu, wl, d, i, n);
 }
 
+// `nextRow` as for MixRunAvx2.
 __attribute__((target("avx2"))) void MixPackedAvx2(const uint16_t* upper, const uint16_t* lower, uint32_t wu,
-    uint32_t wl, uint8_t* d, int32_t n)
+    uint32_t wl, uint8_t* d, int32_t n, int64_t nextRow)
 {
     __m256i const vu = _mm256_set1_epi16(short(wu));
     __m256i const vl = _mm256_set1_epi16(short(wl));
     int32_t i = 0;
     for (; i + 32 <= n; i += 32) {
+        _mm_prefetch(reinterpret_cast<const char*>(d + nextRow + i), _MM_HINT_T0);
         __m256i px = _mm256_packus_epi16(MixWords256(upper + i, lower + i, vu, vl),
             MixWords256(upper + i + 16, lower + i + 16, vu, vl));
         px = _mm256_permute4x64_epi64(px, _MM_SHUFFLE(3, 1, 2, 0));
@@ -743,9 +748,9 @@ int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, 
 #if defined(VISTREL_PLACEMENT_X86)
         case PlacementKernel::Avx2:
             if (l.packed)
-                MixPackedAvx2(upper, lower, wu, wl, runStart, run * 3);
+                MixPackedAvx2(upper, lower, wu, wl, runStart, run * 3, y + 1 < y1 ? -dStride : 0);
             else
-                MixRunAvx2(upper, lower, wu, wl, runStart, run);
+                MixRunAvx2(upper, lower, wu, wl, runStart, run, y + 1 < y1 ? -dStride : 0);
             break;
         case PlacementKernel::Ssse3:
             if (l.packed)

@@ -124,7 +124,15 @@ namespace {
     {
         // The last group of a block reads 4 bytes past its pixels.
         int32_t x = 0;
+        // The next pair of rows is fetched into the cache meanwhile: a frame
+        // comes from the memory another thread composed it in, and waiting
+        // for each of its rows was a third of the conversion's time.
+        ptrdiff_t const nextPair = 2 * (row1 - row0);
         for (; x + 34 <= width; x += 32) {
+            _mm_prefetch(reinterpret_cast<const char*>(row0 + nextPair + 3 * x), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(row0 + nextPair + 3 * x + 64), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(row1 + nextPair + 3 * x), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(row1 + nextPair + 3 * x + 64), _MM_HINT_T0);
             PixelWords a[4], b[4];
             __m256i ya[4], yb[4], cu[4], cv[4];
             for (int g = 0; g < 4; ++g) {
