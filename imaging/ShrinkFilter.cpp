@@ -280,13 +280,17 @@ namespace {
     // folded pairs of ShrinkFoldedPairs: the bytes of two mirrored rows are
     // added as words by one multiply-add with ones, and two such sums meet a
     // pair of weights in one multiply-add. The same sums exactly.
-    __attribute__((target("avx2"))) int32_t ShrinkDownFoldedAvx2(
-        const uint8_t* const* rows, const int32_t* folded, int32_t taps, int32_t bytes, int16_t* row)
+    // `ahead` is the source row the next row brings under the kernel: it is
+    // fetched into the cache meanwhile (among so many rows read at once the
+    // processor's own fetching ahead does not find it).
+    __attribute__((target("avx2"))) int32_t ShrinkDownFoldedAvx2(const uint8_t* const* rows, const int32_t* folded,
+        int32_t taps, const uint8_t* ahead, int32_t bytes, int16_t* row)
     {
         __m256i const half = _mm256_set1_epi32(1 << (kShrinkDownShift - 1));
         int32_t const sums = taps / 2 + 1;
         int32_t i = 0;
         for (; i + 32 <= bytes; i += 32) {
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
             __m256i s0 = half, s1 = half, s2 = half, s3 = half;
             for (int32_t p = 0; 2 * p < sums; ++p) {
                 __m256i const w = _mm256_set1_epi32(folded[p]);
@@ -450,7 +454,8 @@ PackedDIB* ShrinkSmoothed(const PackedDIB* source, ShrinkFilter filter, ShrinkSm
         int32_t downDone = 0, acrossDone = 0;
 #if defined(VISTREL_SHRINK_X86)
         if (wide && !downFolded.empty())
-            downDone = ShrinkDownFoldedAvx2(rows.data(), downFolded.data(), downTaps, bytes, row);
+            downDone = ShrinkDownFoldedAvx2(rows.data(), downFolded.data(), downTaps,
+                from + int64_t(std::min(y + downTaps - downRadius, height - 1)) * stride, bytes, row);
         else if (wide)
             downDone = ShrinkDownAvx2(rows.data(), downPairs.data(), int32_t(downPairs.size()), bytes, row);
 #endif
