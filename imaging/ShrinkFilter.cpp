@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -207,6 +209,144 @@ namespace {
         }
         return i;
     }
+
+    // A kernel whose weights mirror about its middle (as the Lanczos kernel
+    // and its lift do) takes each pair of mirrored taps with one product:
+    // the two values are added first. Its halves as the multiply-adds take
+    // them: the sums of taps t and taps - 1 - t, t from 0, then the middle
+    // tap alone, in pairs of weights (the last pair's second weight 0 when
+    // their count is odd). Empty for a kernel that does not mirror.
+    std::vector<int32_t> ShrinkFoldedPairs(const std::vector<int32_t>& weights)
+    {
+        size_t const taps = weights.size();
+        if (taps % 2 == 0)
+            return {};
+        for (size_t t = 0; t < taps / 2; ++t)
+            if (weights[t] != weights[taps - 1 - t])
+                return {};
+        std::vector<int32_t> half(weights.begin(), weights.begin() + std::ptrdiff_t(taps / 2 + 1));
+        return ShrinkPairs(half);
+    }
+
+    // Sum `s` of the mirrored rows of a kernel of `taps` rows (the middle
+    // row alone), bytes i to i + 31 as words: bytes 0-7 and 16-23 in `lo`,
+    // 8-15 and 24-31 in `hi`, as the byte unpacks lay them; zero past the
+    // middle.
+    __attribute__((target("avx2"))) inline void FoldedRows(
+        const uint8_t* const* rows, int32_t taps, int32_t s, int32_t i, __m256i& lo, __m256i& hi)
+    {
+        int32_t const middle = taps / 2;
+        __m256i const zero = _mm256_setzero_si256();
+        if (s > middle) {
+            lo = hi = zero;
+            return;
+        }
+        __m256i const a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[s] + i));
+        if (s == middle) {
+            lo = _mm256_unpacklo_epi8(a, zero);
+            hi = _mm256_unpackhi_epi8(a, zero);
+            return;
+        }
+        __m256i const b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[taps - 1 - s] + i));
+        __m256i const ones = _mm256_set1_epi8(1);
+        lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), ones);
+        hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), ones);
+    }
+
+    // Sum `s` of the mirrored values of a row for a kernel of `taps` taps,
+    // less `bias` (the middle value alone, as it is), for bytes i to i + 15
+    // in `lo` and i + 16 to i + 31 in `hi`; zero past the middle.
+    __attribute__((target("avx2"))) inline void FoldedValues(
+        const int16_t* row, int32_t taps, __m256i bias, int32_t s, int32_t i, __m256i& lo, __m256i& hi)
+    {
+        int32_t const middle = taps / 2;
+        if (s > middle) {
+            lo = hi = _mm256_setzero_si256();
+            return;
+        }
+        const int16_t* left = row + i + 3 * (s - middle);
+        lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(left));
+        hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(left + 16));
+        if (s == middle)
+            return;
+        const int16_t* right = row + i + 3 * (middle - s);
+        lo = _mm256_sub_epi16(
+            _mm256_add_epi16(lo, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(right))), bias);
+        hi = _mm256_sub_epi16(
+            _mm256_add_epi16(hi, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(right + 16))), bias);
+    }
+
+    // ShrinkDownAvx2 for a mirrored kernel of `taps` rows (odd) with the
+    // folded pairs of ShrinkFoldedPairs: the bytes of two mirrored rows are
+    // added as words by one multiply-add with ones, and two such sums meet a
+    // pair of weights in one multiply-add. The same sums exactly.
+    // `ahead` is the source row the next row brings under the kernel: it is
+    // fetched into the cache meanwhile (among so many rows read at once the
+    // processor's own fetching ahead does not find it).
+    __attribute__((target("avx2"))) int32_t ShrinkDownFoldedAvx2(const uint8_t* const* rows, const int32_t* folded,
+        int32_t taps, const uint8_t* ahead, int32_t bytes, int16_t* row)
+    {
+        __m256i const half = _mm256_set1_epi32(1 << (kShrinkDownShift - 1));
+        int32_t const sums = taps / 2 + 1;
+        int32_t i = 0;
+        for (; i + 32 <= bytes; i += 32) {
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
+            __m256i s0 = half, s1 = half, s2 = half, s3 = half;
+            for (int32_t p = 0; 2 * p < sums; ++p) {
+                __m256i const w = _mm256_set1_epi32(folded[p]);
+                __m256i aLo, aHi, bLo, bHi;
+                FoldedRows(rows, taps, 2 * p, i, aLo, aHi);
+                FoldedRows(rows, taps, 2 * p + 1, i, bLo, bHi);
+                s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(_mm256_unpacklo_epi16(aLo, bLo), w));
+                s1 = _mm256_add_epi32(s1, _mm256_madd_epi16(_mm256_unpackhi_epi16(aLo, bLo), w));
+                s2 = _mm256_add_epi32(s2, _mm256_madd_epi16(_mm256_unpacklo_epi16(aHi, bHi), w));
+                s3 = _mm256_add_epi32(s3, _mm256_madd_epi16(_mm256_unpackhi_epi16(aHi, bHi), w));
+            }
+            __m256i const first = _mm256_packs_epi32(
+                _mm256_srai_epi32(s0, kShrinkDownShift), _mm256_srai_epi32(s1, kShrinkDownShift));
+            __m256i const second = _mm256_packs_epi32(
+                _mm256_srai_epi32(s2, kShrinkDownShift), _mm256_srai_epi32(s3, kShrinkDownShift));
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(row + i), _mm256_permute2x128_si256(first, second, 0x20));
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(row + i + 16), _mm256_permute2x128_si256(first, second, 0x31));
+        }
+        return i;
+    }
+
+    // ShrinkAcrossAvx2 for a mirrored kernel (odd `taps`, folded pairs as
+    // above). Two mirrored values of the row are added as words less
+    // `bias`, which keeps every such sum inside 16 bits when the row's
+    // values lie within `bias` / 2 +- 16383 (the caller's check); the bias's
+    // share of the sum is added back at the start. The same sums exactly.
+    __attribute__((target("avx2"))) int32_t ShrinkAcrossFoldedAvx2(const int16_t* row, const int32_t* folded,
+        int32_t taps, int32_t bias, int32_t biasShare, int32_t bytes, uint8_t* d)
+    {
+        __m256i const start = _mm256_set1_epi32((1 << (kShrinkAcrossShift - 1)) + biasShare);
+        __m256i const biasWords = _mm256_set1_epi16(int16_t(bias));
+        int32_t const sums = taps / 2 + 1;
+        int32_t i = 0;
+        for (; i + 32 <= bytes; i += 32) {
+            __m256i s0 = start, s1 = start, s2 = start, s3 = start;
+            for (int32_t p = 0; 2 * p < sums; ++p) {
+                __m256i const w = _mm256_set1_epi32(folded[p]);
+                __m256i aLo, aHi, bLo, bHi;
+                FoldedValues(row, taps, biasWords, 2 * p, i, aLo, aHi);
+                FoldedValues(row, taps, biasWords, 2 * p + 1, i, bLo, bHi);
+                s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(_mm256_unpacklo_epi16(aLo, bLo), w));
+                s1 = _mm256_add_epi32(s1, _mm256_madd_epi16(_mm256_unpackhi_epi16(aLo, bLo), w));
+                s2 = _mm256_add_epi32(s2, _mm256_madd_epi16(_mm256_unpacklo_epi16(aHi, bHi), w));
+                s3 = _mm256_add_epi32(s3, _mm256_madd_epi16(_mm256_unpackhi_epi16(aHi, bHi), w));
+            }
+            __m256i const first = _mm256_packs_epi32(
+                _mm256_srai_epi32(s0, kShrinkAcrossShift), _mm256_srai_epi32(s1, kShrinkAcrossShift));
+            __m256i const second = _mm256_packs_epi32(
+                _mm256_srai_epi32(s2, kShrinkAcrossShift), _mm256_srai_epi32(s3, kShrinkAcrossShift));
+            __m256i const bytes32 = _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xD8);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), bytes32);
+        }
+        return i;
+    }
 #endif
 
 } // namespace
@@ -287,6 +427,25 @@ PackedDIB* ShrinkSmoothed(const PackedDIB* source, ShrinkFilter filter, ShrinkSm
     // last pair.
     std::vector<const uint8_t*> rows(size_t(downTaps + 1));
     bool const wide = smoothing == ShrinkSmoothing::Avx2 && ShrinkSmoothingRunnable(smoothing);
+#if defined(VISTREL_SHRINK_X86)
+    // Mirrored kernels (every kernel ShrinkKernel makes, unless a rounding
+    // breaks the mirror) take half the products.
+    std::vector<int32_t> const downFolded = ShrinkFoldedPairs(down);
+    std::vector<int32_t> const acrossFolded = ShrinkFoldedPairs(across);
+    // The range of a row smoothed down the columns, and the bias that keeps
+    // the sum of two of its values inside 16 bits where that range allows.
+    int32_t positive = 0, negative = 0;
+    for (int32_t w : down)
+        (w > 0 ? positive : negative) += std::abs(w);
+    int32_t const rowMost = (255 * positive + (1 << (kShrinkDownShift - 1))) >> kShrinkDownShift;
+    int32_t const rowLeast = (-255 * negative + (1 << (kShrinkDownShift - 1))) >> kShrinkDownShift;
+    bool const acrossFolds = !acrossFolded.empty() && rowMost - rowLeast <= INT16_MAX && rowMost <= INT16_MAX
+        && rowLeast >= INT16_MIN;
+    int32_t const bias = rowMost + rowLeast;
+    int32_t biasShare = 0;
+    for (int32_t t = 0; t < acrossTaps / 2; ++t)
+        biasShare += bias * across[size_t(t)];
+#endif
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t t = 0; t < downTaps; ++t)
             rows[size_t(t)] = from + int64_t(std::clamp(y + t - downRadius, 0, height - 1)) * stride;
@@ -294,7 +453,10 @@ PackedDIB* ShrinkSmoothed(const PackedDIB* source, ShrinkFilter filter, ShrinkSm
         uint8_t* d = to + int64_t(y) * stride;
         int32_t downDone = 0, acrossDone = 0;
 #if defined(VISTREL_SHRINK_X86)
-        if (wide)
+        if (wide && !downFolded.empty())
+            downDone = ShrinkDownFoldedAvx2(rows.data(), downFolded.data(), downTaps,
+                from + int64_t(std::min(y + downTaps - downRadius, height - 1)) * stride, bytes, row);
+        else if (wide)
             downDone = ShrinkDownAvx2(rows.data(), downPairs.data(), int32_t(downPairs.size()), bytes, row);
 #endif
         ShrinkDownPlain(rows.data(), down.data(), downTaps, downDone, bytes, row);
@@ -304,7 +466,10 @@ PackedDIB* ShrinkSmoothed(const PackedDIB* source, ShrinkFilter filter, ShrinkSm
                 row[bytes - 3 + 3 * k + c] = row[bytes - 3 + c];
             }
 #if defined(VISTREL_SHRINK_X86)
-        if (wide)
+        if (wide && acrossFolds)
+            acrossDone
+                = ShrinkAcrossFoldedAvx2(row, acrossFolded.data(), acrossTaps, bias, biasShare, bytes, d);
+        else if (wide)
             acrossDone = ShrinkAcrossAvx2(
                 row, acrossPairs.data(), int32_t(acrossPairs.size()), acrossRadius, bytes, d);
 #endif

@@ -37,6 +37,11 @@ struct Scratch {
     std::vector<uint8_t> pairShuffle; ///< 16 per unit: which loaded byte goes where
     std::vector<uint8_t> pairWeights; ///< 16 per unit: the weight of each byte
     std::vector<int32_t> loosePairs; ///< units whose bytes lie too far apart for one load
+    /// Pairs (unpacked rows) whose two columns lie too far apart for one
+    /// load but are worked from two: the pair, and the byte offset of each
+    /// column's left source pixel; their shuffle reads the first column's
+    /// eight bytes from 0, the second's from 8.
+    std::vector<int32_t> splitPairs;
     std::vector<uint16_t> rows[2];
     int32_t rowIndex[2] = { INT_MIN, INT_MIN };
 };
@@ -173,6 +178,25 @@ __attribute__((target("ssse3"))) inline __m128i AcrossPair128(const uint8_t* row
     return _mm_xor_si128(_mm_maddubs_epi16(w, _mm_xor_si128(bytes, flip8)), flip16);
 }
 
+// The split pairs of a row (Scratch::splitPairs), each from two loads of
+// eight bytes.
+__attribute__((target("ssse3"))) void AcrossSplitPairs(const Scratch& s, const uint8_t* row, uint16_t* out)
+{
+    __m128i const flip8 = _mm_set1_epi8(char(0x80));
+    __m128i const flip16 = _mm_set1_epi16(short(0x8000));
+    const int32_t* split = s.splitPairs.data();
+    for (size_t j = 0; j < s.splitPairs.size(); j += 3) {
+        int32_t const k = split[j];
+        __m128i bytes = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + split[j + 1])),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + split[j + 2])));
+        bytes = _mm_shuffle_epi8(
+            bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&s.pairShuffle[size_t(k) * 16])));
+        __m128i const w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&s.pairWeights[size_t(k) * 16]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + int64_t(k) * kPairWords),
+            _mm_xor_si128(_mm_maddubs_epi16(w, _mm_xor_si128(bytes, flip8)), flip16));
+    }
+}
+
 __attribute__((target("ssse3"))) void AcrossRowSsse3(const Layout& l, const Scratch& s, const uint8_t* row,
     const uint8_t* ahead, uint16_t* out)
 {
@@ -186,12 +210,13 @@ __attribute__((target("ssse3"))) void AcrossRowSsse3(const Layout& l, const Scra
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + int64_t(k) * kPairWords),
             AcrossPair128(row, base, shuffle, weights, k));
     }
+    AcrossSplitPairs(s, row, out);
     for (int32_t k : s.loosePairs)
         AcrossUnitPlain(l, row, k, out + int64_t(k) * kUnitWords);
 }
 
-// `ahead` is the source row likely needed next and `ahead + aheadStep` the
-// one after: they are fetched into the cache while this one is worked on.
+// `ahead` and `ahead + aheadStep` are the source rows the next destination
+// row needs: they are fetched into the cache while this one is worked on.
 __attribute__((target("avx2"))) void AcrossRowAvx2(const Layout& l, const Scratch& s, const uint8_t* row,
     const uint8_t* ahead, int64_t aheadStep, uint16_t* out)
 {
@@ -216,6 +241,7 @@ __attribute__((target("avx2"))) void AcrossRowAvx2(const Layout& l, const Scratc
     if (k < pairs)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + int64_t(k) * kPairWords),
             AcrossPair128(row, base, shuffle, weights, k));
+    AcrossSplitPairs(s, row, out);
     for (int32_t p : s.loosePairs)
         AcrossUnitPlain(l, row, p, out + int64_t(p) * kUnitWords);
 }
@@ -259,6 +285,8 @@ __attribute__((target("avx2"))) void AcrossTwoRowsAvx2(const Layout& l, const Sc
         _mm_storeu_si128(reinterpret_cast<__m128i*>(outB + int64_t(k) * kUnitWords),
             AcrossPair128(rowB, base, shuffle, weights, k));
     }
+    AcrossSplitPairs(s, rowA, outA);
+    AcrossSplitPairs(s, rowB, outB);
     for (int32_t p : s.loosePairs) {
         AcrossUnitPlain(l, rowA, p, outA + int64_t(p) * kUnitWords);
         AcrossUnitPlain(l, rowB, p, outB + int64_t(p) * kUnitWords);
@@ -311,8 +339,10 @@ __attribute__((target("ssse3"))) void MixRunSsse3(const uint16_t* upper, const u
     MixRunPlain(upper, lower, wu, wl, d, i, n);
 }
 
+// `nextRow`: from `d` to the same pixel of the next destination row, which
+// is fetched into the cache meanwhile (0: none).
 __attribute__((target("avx2"))) void MixRunAvx2(const uint16_t* upper, const uint16_t* lower, uint32_t wu, uint32_t wl,
-    uint8_t* d, int32_t n)
+    uint8_t* d, int32_t n, int64_t nextRow)
 {
     __m256i const vu = _mm256_set1_epi16(short(wu));
     __m256i const vl = _mm256_set1_epi16(short(wl));
@@ -321,6 +351,7 @@ __attribute__((target("avx2"))) void MixRunAvx2(const uint16_t* upper, const uin
     __m256i const join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
+        _mm_prefetch(reinterpret_cast<const char*>(d + nextRow + i * 3), _MM_HINT_T0);
         int64_t const at = int64_t(i / 2) * kPairWords;
         // Pairs 0 and 2 land in the low half, 1 and 3 in the high half;
         // the quarter swap puts them in order.
@@ -364,13 +395,15 @@ __attribute__((target("ssse3"))) void MixPackedSsse3(const uint16_t* upper, cons
     MixPackedPlain(upper, lower, wu, wl, d, i, n);
 }
 
+// `nextRow` as for MixRunAvx2.
 __attribute__((target("avx2"))) void MixPackedAvx2(const uint16_t* upper, const uint16_t* lower, uint32_t wu,
-    uint32_t wl, uint8_t* d, int32_t n)
+    uint32_t wl, uint8_t* d, int32_t n, int64_t nextRow)
 {
     __m256i const vu = _mm256_set1_epi16(short(wu));
     __m256i const vl = _mm256_set1_epi16(short(wl));
     int32_t i = 0;
     for (; i + 32 <= n; i += 32) {
+        _mm_prefetch(reinterpret_cast<const char*>(d + nextRow + i), _MM_HINT_T0);
         __m256i px = _mm256_packus_epi16(MixWords256(upper + i, lower + i, vu, vl),
             MixWords256(upper + i + 16, lower + i + 16, vu, vl));
         px = _mm256_permute4x64_epi64(px, _MM_SHUFFLE(3, 1, 2, 0));
@@ -398,6 +431,7 @@ void BuildPairTables(const Layout& l, Scratch& s)
     Reserve(s.pairShuffle, size_t(l.pairs) * 16);
     Reserve(s.pairWeights, size_t(l.pairs) * 16);
     s.loosePairs.clear();
+    s.splitPairs.clear();
     int64_t const rowBytes = int64_t(l.sourceWidth) * 3;
     for (int32_t k = 0; k < l.pairs; ++k) {
         int32_t const first = l.PairColumn(k, 0);
@@ -430,11 +464,33 @@ void BuildPairTables(const Layout& l, Scratch& s)
             }
         }
         s.pairBase[size_t(k)] = fits ? base : 0;
-        if (!fits) {
+        if (fits)
+            continue;
+        // Too far apart for one load: each column's pixels from a load of
+        // eight bytes of its own, where both loads stay inside the row.
+        std::memset(shuffle, 0x80, 16);
+        std::memset(weights, 0, 16);
+        int32_t const second = l.PairColumn(k, 1);
+        int32_t const firstAt = l.left[first] * 3, secondAt = l.left[second] * 3;
+        if (firstAt + 8 > rowBytes || secondAt + 8 > rowBytes) {
             s.loosePairs.push_back(k);
-            std::memset(shuffle, 0x80, 16);
-            std::memset(weights, 0, 16);
+            continue;
         }
+        for (int slot = 0; slot < 2; ++slot) {
+            int32_t const w = l.weight[l.PairColumn(k, slot)];
+            int32_t leftAt = 8 * slot, rightAt = 8 * slot + 3, leftW = 256 - w, rightW = w;
+            if (w == 0)
+                rightAt = leftAt, leftW = rightW = 128;
+            else if (w == 256)
+                leftAt = rightAt, leftW = rightW = 128;
+            for (int c = 0; c < 3; ++c) {
+                shuffle[slot * 6 + c * 2] = uint8_t(leftAt + c);
+                shuffle[slot * 6 + c * 2 + 1] = uint8_t(rightAt + c);
+                weights[slot * 6 + c * 2] = uint8_t(leftW);
+                weights[slot * 6 + c * 2 + 1] = uint8_t(rightW);
+            }
+        }
+        s.splitPairs.insert(s.splitPairs.end(), { k, firstAt, secondAt });
     }
 }
 
@@ -449,6 +505,7 @@ bool BuildGroupTables(const Layout& l, Scratch& s)
     Reserve(s.pairShuffle, size_t(l.units) * 16);
     Reserve(s.pairWeights, size_t(l.units) * 16);
     s.loosePairs.clear();
+    s.splitPairs.clear();
     int64_t const rowBytes = int64_t(l.sourceWidth) * 3;
     for (int32_t k = 0; k < l.units; ++k) {
         int32_t const base = l.left[l.GroupColumn(k * kUnitWords)] * 3;
@@ -593,6 +650,32 @@ int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, 
         Reserve(r, size_t(l.units) * kUnitWords);
     s.rowIndex[0] = s.rowIndex[1] = INT_MIN;
 
+    // The source rows that destination row `y` mixes, and their weights
+    // (out of kVerticalOne). A row of weight 0 is not read: the other
+    // stands in for it.
+    struct RowPair {
+        int32_t upper, lower;
+        uint32_t wu, wl;
+    };
+    auto rowsOf = [&](int32_t y) -> RowPair {
+        double const v = std::clamp((y + 0.5 - top) * scaleY - 0.5, 0.0, double(sh - 1));
+        int32_t const v0 = std::min(int32_t(v), sh - 1);
+        int32_t const v1 = std::min(v0 + 1, sh - 1);
+        uint32_t const wl = v1 == v0 ? 0 : uint32_t(std::lround((v - v0) * kVerticalOne));
+        uint32_t const wu = kVerticalOne - wl;
+        int32_t const upper = wu == 0 ? v1 : v0;
+        return { upper, wl == 0 ? upper : v1, wu, wl };
+    };
+
+    // The source rows that the next destination row reads and this one
+    // does not are fetched into the cache while this one is worked on:
+    // `ahead` and `ahead + aheadStep` (the same row twice when only one is
+    // new). On a strong shrink the next row's rows lie more than one row on,
+    // and a guess of the rows after this one's would fetch a row for
+    // nothing and miss the one needed.
+    const uint8_t* ahead = l.SourceRow(0);
+    int64_t aheadStep = 0;
+
     // The interpolated row of source row `r`, made in a slot that does not
     // hold row `keep`.
     auto acrossRow = [&](int32_t r, int32_t keep) -> const uint16_t* {
@@ -604,10 +687,8 @@ int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, 
         const uint8_t* row = l.SourceRow(r);
         switch (kernel) {
 #if defined(VISTREL_PLACEMENT_X86)
-        case PlacementKernel::Avx2:
-            AcrossRowAvx2(l, s, row, l.SourceRow(std::min(r + 1, sh - 1)), r + 2 < sh ? -l.sourceStride : 0, out);
-            break;
-        case PlacementKernel::Ssse3: AcrossRowSsse3(l, s, row, l.SourceRow(std::min(r + 1, sh - 1)), out); break;
+        case PlacementKernel::Avx2: AcrossRowAvx2(l, s, row, ahead, aheadStep, out); break;
+        case PlacementKernel::Ssse3: AcrossRowSsse3(l, s, row, ahead, out); break;
 #endif
         default: AcrossRowPlain(l, row, out); break;
         }
@@ -615,22 +696,26 @@ int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, 
         return out;
     };
 
+    RowPair next = rowsOf(y0);
     for (int32_t y = y0; y < y1; ++y) {
-        double const v = std::clamp((y + 0.5 - top) * scaleY - 0.5, 0.0, double(sh - 1));
-        int32_t const v0 = std::min(int32_t(v), sh - 1);
-        int32_t const v1 = std::min(v0 + 1, sh - 1);
-        uint32_t wl = v1 == v0 ? 0 : uint32_t(std::lround((v - v0) * kVerticalOne));
-        uint32_t const wu = kVerticalOne - wl;
-        // A row of weight 0 is not read: the other stands in for it.
-        int32_t const upperRow = wu == 0 ? v1 : v0;
-        int32_t const lowerRow = wl == 0 ? upperRow : v1;
+        RowPair const rows = next;
+        uint32_t const wu = rows.wu, wl = rows.wl;
+        int32_t const upperRow = rows.upper, lowerRow = rows.lower;
+        if (y + 1 < y1) {
+            next = rowsOf(y + 1);
+            bool const upperNew = next.upper != upperRow && next.upper != lowerRow;
+            bool const lowerNew = next.lower != upperRow && next.lower != lowerRow && next.lower != next.upper;
+            int32_t const first = upperNew ? next.upper : lowerNew ? next.lower : std::min(lowerRow + 1, sh - 1);
+            int32_t const second = lowerNew ? next.lower : first;
+            ahead = l.SourceRow(first);
+            aheadStep = l.SourceRow(second) - ahead;
+        }
 #if defined(VISTREL_PLACEMENT_X86)
         // Two rows that are both new are interpolated in one sweep.
         if (run > 0 && kernel == PlacementKernel::Avx2 && lowerRow != upperRow && s.rowIndex[0] != upperRow
             && s.rowIndex[1] != upperRow && s.rowIndex[0] != lowerRow && s.rowIndex[1] != lowerRow) {
-            int32_t const next = std::min(lowerRow + 1, sh - 1);
-            AcrossTwoRowsAvx2(l, s, l.SourceRow(upperRow), l.SourceRow(lowerRow), l.SourceRow(next),
-                next + 1 < sh ? -l.sourceStride : 0, s.rows[0].data(), s.rows[1].data());
+            AcrossTwoRowsAvx2(l, s, l.SourceRow(upperRow), l.SourceRow(lowerRow), ahead, aheadStep,
+                s.rows[0].data(), s.rows[1].data());
             s.rowIndex[0] = upperRow;
             s.rowIndex[1] = lowerRow;
         }
@@ -663,9 +748,9 @@ int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, 
 #if defined(VISTREL_PLACEMENT_X86)
         case PlacementKernel::Avx2:
             if (l.packed)
-                MixPackedAvx2(upper, lower, wu, wl, runStart, run * 3);
+                MixPackedAvx2(upper, lower, wu, wl, runStart, run * 3, y + 1 < y1 ? -dStride : 0);
             else
-                MixRunAvx2(upper, lower, wu, wl, runStart, run);
+                MixRunAvx2(upper, lower, wu, wl, runStart, run, y + 1 < y1 ? -dStride : 0);
             break;
         case PlacementKernel::Ssse3:
             if (l.packed)

@@ -292,6 +292,60 @@ namespace {
         }
     }
 
+    // The vector path at the extremes: hard black and white, where the
+    // kernel's lobes overshoot most and the smoothed rows in between reach
+    // their widest range, on odd widths and edges of a pixel or two, for
+    // kernels from the lift alone to the widest shrink: the plain path's
+    // bytes exactly.
+    TEST(ShrinkFilter, TheVectorPathMatchesThePlainOneOnHardBlackAndWhite)
+    {
+        if (!ShrinkSmoothingRunnable(ShrinkSmoothing::Avx2))
+            GTEST_SKIP() << "no AVX2";
+        struct Extreme {
+            int32_t width, height;
+            double scaleX, scaleY;
+            bool lifted;
+        };
+        for (Extreme const c : {
+                 Extreme { 61, 37, 1.0, 1.0, true },
+                 Extreme { 33, 20, 1.06, 1.06, false },
+                 Extreme { 77, 41, 2.0, 2.0, true },
+                 Extreme { 250, 61, 3.1, 1.3, true },
+                 Extreme { 257, 130, 16.0, 16.0, true },
+                 Extreme { 40, 3, 2.5, 2.5, true },
+                 Extreme { 3, 40, 1.7, 4.0, false },
+                 Extreme { 1, 1, 2.0, 2.0, true },
+             }) {
+            for (int pattern = 0; pattern < 3; ++pattern) {
+                SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " shrunk " << c.scaleX << " x "
+                                                  << c.scaleY << (c.lifted ? ", lifted" : "") << ", pattern "
+                                                  << pattern);
+                PackedDIB* picture = nullptr;
+                ASSERT_TRUE(AllocFrameDIB(picture, c.width, c.height, 24));
+                int64_t const stride = DIBRowStride(c.width, 24);
+                std::mt19937 random(unsigned(c.width * 31 + c.height + pattern));
+                for (int32_t y = 0; y < c.height; ++y)
+                    for (int32_t i = 0; i < 3 * c.width; ++i) {
+                        int32_t const x = i / 3;
+                        bool const white = pattern == 0 ? random() % 2 == 0
+                            : pattern == 1              ? (x + y) % 2 == 0
+                                                        : (x / 3 + y / 3) % 2 == 0;
+                        PackedDIBPixels(picture)[y * stride + i] = white ? 255 : 0;
+                    }
+                ShrinkFilter filter = ShrinkFilterFor(c.scaleX, c.scaleY);
+                filter.forPlacement = c.lifted;
+                PackedDIB* plain = ShrinkSmoothed(picture, filter, ShrinkSmoothing::Plain);
+                PackedDIB* wide = ShrinkSmoothed(picture, filter, ShrinkSmoothing::Avx2);
+                ASSERT_NE(plain, nullptr);
+                ASSERT_NE(wide, nullptr);
+                EXPECT_EQ(std::memcmp(PackedDIBPixels(wide), PackedDIBPixels(plain), size_t(stride * c.height)), 0);
+                FreeFrameDIB(wide);
+                FreeFrameDIB(plain);
+                FreeFrameDIB(picture);
+            }
+        }
+    }
+
     TEST(ShrinkFilter, TheFastPathOptionOffTakesThePlainPath)
     {
         uint8_t const saved = TheProcessorFeatures().sseEnabled;

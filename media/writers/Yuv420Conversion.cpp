@@ -118,41 +118,63 @@ namespace {
         return _mm256_blend_epi32(first, _mm256_slli_epi64(second, 32), 0xAA);
     }
 
+    // Pixels x to x + 31 of one pair of rows; reads 4 bytes past them.
+    __attribute__((target("avx2"))) inline void ConvertBlockAvx2(const uint8_t* row0, const uint8_t* row1,
+        int32_t x, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v)
+    {
+        PixelWords a[4], b[4];
+        __m256i ya[4], yb[4], cu[4], cv[4];
+        for (int g = 0; g < 4; ++g) {
+            a[g] = LoadEight(row0 + 3 * (x + 8 * g));
+            b[g] = LoadEight(row1 + 3 * (x + 8 * g));
+            ya[g] = LumaEight(a[g]);
+            yb[g] = LumaEight(b[g]);
+            ChromaEight(a[g], b[g], cu[g], cv[g]);
+        }
+        __m256i const lumaA = InOrder(
+            _mm256_packus_epi16(_mm256_packs_epi32(ya[0], ya[1]), _mm256_packs_epi32(ya[2], ya[3])));
+        __m256i const lumaB = InOrder(
+            _mm256_packus_epi16(_mm256_packs_epi32(yb[0], yb[1]), _mm256_packs_epi32(yb[2], yb[3])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0 + x), lumaA);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1 + x), lumaB);
+
+        // The sixteen chroma samples of U and V put in order: U in the
+        // low half, V in the high.
+        __m256i const uw = _mm256_packs_epi32(PairUp(cu[0], cu[1]), PairUp(cu[2], cu[3]));
+        __m256i const vw = _mm256_packs_epi32(PairUp(cv[0], cv[1]), PairUp(cv[2], cv[3]));
+        __m256i const firstSort = _mm256_setr_epi8(
+            0, 2, 1, 3, 4, 6, 5, 7, 8, 10, 9, 11, 12, 14, 13, 15, 0, 2, 1, 3, 4, 6, 5, 7, 8, 10, 9, 11, 12, 14, 13, 15);
+        __m256i const lastSort = _mm256_setr_epi8(
+            0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
+        __m256i const chroma = _mm256_shuffle_epi8(
+            InOrder(_mm256_shuffle_epi8(_mm256_packus_epi16(uw, vw), firstSort)), lastSort);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2), _mm256_castsi256_si128(chroma));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2), _mm256_extracti128_si256(chroma, 1));
+    }
+
     // Returns the first pixel left for the plain path.
     __attribute__((target("avx2"))) int32_t ConvertPairAvx2(const uint8_t* row0, const uint8_t* row1,
         int32_t width, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v)
     {
-        // The last group of a block reads 4 bytes past its pixels.
+        // A block reads 4 bytes past its pixels.
         int32_t x = 0;
+        // The next pair of rows is fetched into the cache meanwhile: a frame
+        // comes from the memory another thread composed it in, and waiting
+        // for each of its rows was a third of the conversion's time.
+        ptrdiff_t const nextPair = 2 * (row1 - row0);
         for (; x + 34 <= width; x += 32) {
-            PixelWords a[4], b[4];
-            __m256i ya[4], yb[4], cu[4], cv[4];
-            for (int g = 0; g < 4; ++g) {
-                a[g] = LoadEight(row0 + 3 * (x + 8 * g));
-                b[g] = LoadEight(row1 + 3 * (x + 8 * g));
-                ya[g] = LumaEight(a[g]);
-                yb[g] = LumaEight(b[g]);
-                ChromaEight(a[g], b[g], cu[g], cv[g]);
-            }
-            __m256i const lumaA = InOrder(
-                _mm256_packus_epi16(_mm256_packs_epi32(ya[0], ya[1]), _mm256_packs_epi32(ya[2], ya[3])));
-            __m256i const lumaB = InOrder(
-                _mm256_packus_epi16(_mm256_packs_epi32(yb[0], yb[1]), _mm256_packs_epi32(yb[2], yb[3])));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0 + x), lumaA);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1 + x), lumaB);
-
-            // The sixteen chroma samples of U and V put in order: U in the
-            // low half, V in the high.
-            __m256i const uw = _mm256_packs_epi32(PairUp(cu[0], cu[1]), PairUp(cu[2], cu[3]));
-            __m256i const vw = _mm256_packs_epi32(PairUp(cv[0], cv[1]), PairUp(cv[2], cv[3]));
-            __m256i const firstSort = _mm256_setr_epi8(0, 2, 1, 3, 4, 6, 5, 7, 8, 10, 9, 11, 12, 14, 13, 15,
-                0, 2, 1, 3, 4, 6, 5, 7, 8, 10, 9, 11, 12, 14, 13, 15);
-            __m256i const lastSort = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0,
-                1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
-            __m256i const chroma = _mm256_shuffle_epi8(
-                InOrder(_mm256_shuffle_epi8(_mm256_packus_epi16(uw, vw), firstSort)), lastSort);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2), _mm256_castsi256_si128(chroma));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2), _mm256_extracti128_si256(chroma, 1));
+            _mm_prefetch(reinterpret_cast<const char*>(row0 + nextPair + 3 * x), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(row0 + nextPair + 3 * x + 64), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(row1 + nextPair + 3 * x), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(row1 + nextPair + 3 * x + 64), _MM_HINT_T0);
+            ConvertBlockAvx2(row0, row1, x, y0, y1, u, v);
+        }
+        // The rest but the last two pixels as one more block over pixels
+        // already converted (each pixel's bytes depend on its own and its
+        // 2 x 2 block's alone, so they come out the same).
+        if (x > 0 && x < width - 2) {
+            ConvertBlockAvx2(row0, row1, width - 34, y0, y1, u, v);
+            x = width - 2;
         }
         return x;
     }
