@@ -396,12 +396,10 @@ int32_t OpenAviVideo(const win::BITMAPINFOHEADER& frameFormat, const char* fileN
     AVDictionary* options = nullptr;
     // Key frames come only where they are asked for, never at scene changes.
     av_dict_set(&options, "sc_threshold", "1000000000", 0);
-    // The temporal compressors choose each block's coefficients by the bits
-    // they cost against the error they leave (trellis quantisation): the
-    // decoder reads the same stream, and a slow pan's detail comes out
-    // 0.4 dB finer at the same bit rate for about a fifth more CPU.
-    if (info.flags & VIDCF_TEMPORAL)
-        av_dict_set(&options, "trellis", "1", 0);
+    // No trellis quantisation (each block's coefficients chosen by the bits
+    // they cost against the error they leave): libavcodec does it in plain
+    // code, and at the fine quantisers still photos take (FrameQuantiser.h)
+    // it took two fifths of a 1080p export's CPU for 0.2 dB.
     int const opened = avcodec_open2(enc, codec, &options);
     av_dict_free(&options);
     if (opened < 0) {
