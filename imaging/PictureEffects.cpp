@@ -211,6 +211,55 @@ ToolkitStatus PosterizeBitmap(ToolkitBitmap& bitmap, int32_t levels)
     return ToolkitStatus::Success;
 }
 
+namespace {
+
+    // Mosaic on pixels of `Bytes` bytes (3 or 4: blue, green, red first).
+    // Each band's rows are added byte by byte into one row of totals, which
+    // the tiles then sum; each row is written from one row of the tiles'
+    // means, a pixel's fourth byte kept as it was.
+    template <int Bytes> void MosaicRows(ToolkitBitmap& bitmap, int32_t tile)
+    {
+        size_t const rowBytes = size_t(bitmap.width) * Bytes;
+        int32_t const across = (bitmap.width + tile - 1) / tile;
+        std::vector<uint32_t> totals(rowBytes);
+        std::vector<uint8_t> pattern(rowBytes);
+        for (int32_t top = 0; top < bitmap.height; top += tile) {
+            int32_t const bottom = std::min(bitmap.height, top + tile);
+            std::fill(totals.begin(), totals.end(), 0u);
+            // A band's total of one byte is at most 255 x the band's rows.
+            for (int32_t y = top; y < bottom; ++y) {
+                const uint8_t* p = PixelAt(bitmap, StoredRowFromTop(bitmap, y), 0);
+                uint32_t* total = totals.data();
+                for (size_t i = 0; i < rowBytes; ++i)
+                    total[i] += p[i];
+            }
+            for (int32_t t = 0; t < across; ++t) {
+                int32_t const left = t * tile;
+                int32_t const count = std::min(tile, bitmap.width - left);
+                uint64_t const pixels = uint64_t(bottom - top) * uint64_t(count);
+                for (int c = 0; c < 3; ++c) {
+                    uint64_t sum = 0;
+                    for (int32_t x = left; x < left + count; ++x)
+                        sum += totals[size_t(x) * Bytes + size_t(c)];
+                    auto const mean = uint8_t((sum + pixels / 2) / pixels);
+                    for (int32_t x = left; x < left + count; ++x)
+                        pattern[size_t(x) * Bytes + size_t(c)] = mean;
+                }
+            }
+            for (int32_t y = top; y < bottom; ++y) {
+                uint8_t* p = PixelAt(bitmap, StoredRowFromTop(bitmap, y), 0);
+                if constexpr (Bytes == 3) {
+                    std::copy_n(pattern.data(), rowBytes, p);
+                } else {
+                    for (size_t i = 0; i < rowBytes; i += 4)
+                        p[i] = pattern[i], p[i + 1] = pattern[i + 1], p[i + 2] = pattern[i + 2];
+                }
+            }
+        }
+    }
+
+} // namespace
+
 ToolkitStatus MosaicBitmap(ToolkitBitmap& bitmap, int32_t tileSize)
 {
     if (!IsColourBitmap(bitmap))
@@ -219,40 +268,10 @@ ToolkitStatus MosaicBitmap(ToolkitBitmap& bitmap, int32_t tileSize)
     // rounded. A band of tile rows at a time: its rows summed into one
     // total per tile and channel, then every row of the band written.
     int32_t const tile = std::max(tileSize, 1);
-    int32_t const pixelBytes = PixelBytes(bitmap);
-    int32_t const across = (bitmap.width + tile - 1) / tile;
-    std::vector<int64_t> sums(size_t(across) * 3);
-    std::vector<uint8_t> means(size_t(across) * 3);
-    for (int32_t top = 0; top < bitmap.height; top += tile) {
-        int32_t const bottom = std::min(bitmap.height, top + tile);
-        std::fill(sums.begin(), sums.end(), 0);
-        for (int32_t y = top; y < bottom; ++y) {
-            const uint8_t* p = PixelAt(bitmap, StoredRowFromTop(bitmap, y), 0);
-            for (int32_t t = 0; t < across; ++t) {
-                int32_t const count = std::min(tile, bitmap.width - t * tile);
-                int64_t b = 0, g = 0, r = 0;
-                for (int32_t x = 0; x < count; ++x, p += pixelBytes)
-                    b += p[0], g += p[1], r += p[2];
-                sums[size_t(t) * 3] += b;
-                sums[size_t(t) * 3 + 1] += g;
-                sums[size_t(t) * 3 + 2] += r;
-            }
-        }
-        for (int32_t t = 0; t < across; ++t) {
-            int64_t const count = int64_t(bottom - top) * std::min(tile, bitmap.width - t * tile);
-            for (int c = 0; c < 3; ++c)
-                means[size_t(t) * 3 + size_t(c)] = uint8_t((sums[size_t(t) * 3 + size_t(c)] + count / 2) / count);
-        }
-        for (int32_t y = top; y < bottom; ++y) {
-            uint8_t* p = PixelAt(bitmap, StoredRowFromTop(bitmap, y), 0);
-            for (int32_t t = 0; t < across; ++t) {
-                int32_t const count = std::min(tile, bitmap.width - t * tile);
-                const uint8_t* mean = &means[size_t(t) * 3];
-                for (int32_t x = 0; x < count; ++x, p += pixelBytes)
-                    p[0] = mean[0], p[1] = mean[1], p[2] = mean[2];
-            }
-        }
-    }
+    if (PixelBytes(bitmap) == 3)
+        MosaicRows<3>(bitmap, tile);
+    else
+        MosaicRows<4>(bitmap, tile);
     return ToolkitStatus::Success;
 }
 
