@@ -9,6 +9,7 @@
 // a round. There is no peer: the figure is the program's own.
 
 #include "../BenchTools.h"
+#include "../storyboard/DropPhotos.h"
 #include "../export/RecipePhotos.h"
 
 #include <cstdio>
@@ -27,36 +28,13 @@ constexpr int kRounds = 20;
 constexpr int kSettledRound = 5;
 constexpr double kGoalMb = 10.0;
 
-// The 50 photos, made when missing as the drop benchmark makes them.
-bool MakeRoundPhotos(fs::path& folder)
-{
-    folder = BenchDataRoot() / "drops";
-    fs::create_directories(folder);
-    for (int i = 0; i < 50; ++i) {
-        fs::path const photo = folder / Text("photo%02d.jpg", i + 1);
-        if (fs::exists(photo))
-            continue;
-        if (i < 5) {
-            if (!RunToolQuietly({ "convert", "-seed", std::to_string(i + 1), "-size", "400x300", "plasma:fractal",
-                    "-resize", "1600x1200!", photo.string() }))
-                return false;
-        } else {
-            std::error_code code;
-            fs::copy_file(folder / Text("photo%02d.jpg", i % 5 + 1), photo, code);
-            if (code)
-                return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 int main()
 {
     fs::path const tools = fs::canonical("/proc/self/exe").parent_path();
     fs::path folder;
-    if (!MakeRoundPhotos(folder)) {
+    if (!MakeDropPhotos(folder)) {
         std::fprintf(stderr, "rounds: the photos could not be made\n");
         TableRow("rounds", "the whole job", "the photos could not be made", "runs", false);
         return 1;

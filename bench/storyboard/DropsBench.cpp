@@ -7,6 +7,7 @@
 // and by the CPU clock. There is no peer: the figure is the program's own.
 
 #include "../BenchTools.h"
+#include "DropPhotos.h"
 #include "../export/RecipePhotos.h"
 
 #include <unistd.h>
@@ -22,33 +23,8 @@ using namespace vistrel::bench;
 
 namespace {
 
-constexpr int kPhotos = 50;
 constexpr int kDrops = 10;
 constexpr double kGoal = 1.5;
-
-// The 50 photos, made when missing: five plasma fields, each laid ten times
-// under its own name (each file its own source in the slideshow).
-bool MakeDropPhotos(fs::path& folder)
-{
-    folder = BenchDataRoot() / "drops";
-    fs::create_directories(folder);
-    for (int i = 0; i < kPhotos; ++i) {
-        fs::path const photo = folder / Text("photo%02d.jpg", i + 1);
-        if (fs::exists(photo))
-            continue;
-        if (i < 5) {
-            if (!RunToolQuietly({ "convert", "-seed", std::to_string(i + 1), "-size", "400x300",
-                    "plasma:fractal", "-resize", "1600x1200!", photo.string() }))
-                return false;
-        } else {
-            std::error_code code;
-            fs::copy_file(folder / Text("photo%02d.jpg", i % 5 + 1), photo, code);
-            if (code)
-                return false;
-        }
-    }
-    return true;
-}
 
 } // namespace
 

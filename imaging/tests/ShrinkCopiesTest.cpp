@@ -296,11 +296,12 @@ namespace {
     // kernel's lobes overshoot most and the smoothed rows in between reach
     // their widest range, on odd widths and edges of a pixel or two, for
     // kernels from the lift alone to the widest shrink: the plain path's
-    // bytes exactly.
+    // bytes exactly. (A machine without AVX2 runs the plain path on both
+    // sides.)
     TEST(ShrinkFilter, TheVectorPathMatchesThePlainOneOnHardBlackAndWhite)
     {
-        if (!ShrinkSmoothingRunnable(ShrinkSmoothing::Avx2))
-            GTEST_SKIP() << "no AVX2";
+        ShrinkSmoothing const fastest
+            = ShrinkSmoothingRunnable(ShrinkSmoothing::Avx2) ? ShrinkSmoothing::Avx2 : ShrinkSmoothing::Plain;
         struct Extreme {
             int32_t width, height;
             double scaleX, scaleY;
@@ -335,7 +336,7 @@ namespace {
                 ShrinkFilter filter = ShrinkFilterFor(c.scaleX, c.scaleY);
                 filter.forPlacement = c.lifted;
                 PackedDIB* plain = ShrinkSmoothed(picture, filter, ShrinkSmoothing::Plain);
-                PackedDIB* wide = ShrinkSmoothed(picture, filter, ShrinkSmoothing::Avx2);
+                PackedDIB* wide = ShrinkSmoothed(picture, filter, fastest);
                 ASSERT_NE(plain, nullptr);
                 ASSERT_NE(wide, nullptr);
                 EXPECT_EQ(std::memcmp(PackedDIBPixels(wide), PackedDIBPixels(plain), size_t(stride * c.height)), 0);

@@ -1,0 +1,14 @@
+#pragma once
+// The 50 photos the drop and long-use benchmarks drop from the file manager.
+
+#include <filesystem>
+
+namespace vistrel::bench {
+
+/// Makes the 50 photos in the data folder's "drops" when missing (five
+/// plasma fields, each laid ten times under its own name, so each file is
+/// its own source in the slideshow) and sets `folder` to it; false when one
+/// could not be made.
+bool MakeDropPhotos(std::filesystem::path& folder);
+
+} // namespace vistrel::bench
