@@ -62,12 +62,19 @@ keys Down Return
 wait_closed "$style" || fail "the style dialog stayed open"
 wizard=$(wait_for_window '^Song Wizard$') || fail "no song wizard"
 shot "song-wizard"
-eval "$(xdotool getwindowgeometry --shell "$wizard" | sed 's/^/wizard_/')"
+before_song="$shots/$(printf '%02d' $step)-song-wizard.png"
 # "Create a new song" lies 146 pixels above the wizard's lower edge; the
-# wizard is clicked once it has drawn itself and reads its pool.
-settle
+# wizard is clicked where it lies once it has drawn itself.
+eval "$(xdotool getwindowgeometry --shell "$wizard" | sed 's/^/wizard_/')"
 xdotool mousemove $((wizard_X + 92)) $((wizard_Y + wizard_HEIGHT - 146)) click 1
-settle
+# A made song shows in the wizard (its length, Play): a wizard that looks
+# as before made none.
+shot "song-made"
+wizard_crop() { convert "$1" -crop "${wizard_WIDTH}x${wizard_HEIGHT}+${wizard_X}+${wizard_Y}" +repage "$2"; }
+wizard_crop "$before_song" "$work/wizard-before.png"
+wizard_crop "$shots/$(printf '%02d' $step)-song-made.png" "$work/wizard-after.png"
+same_picture "$work/wizard-before.png" "$work/wizard-after.png" \
+    && fail "\"Create a new song\" made no song: the wizard looks as before"
 moving_shot "song-playing" 1
 # The wizard's OK closes it and stops the song.
 xdotool mousemove $((wizard_X + 180)) $((wizard_Y + wizard_HEIGHT - 27)) click 1
@@ -83,7 +90,7 @@ for _ in $(seq 60); do [[ -f $files_out/Song.dsq ]] && break; nap 0.5; done
 [[ -f $files_out/Song.dsq ]] \
     || fail "the song's slideshow was not saved ($(find "$work" -name 'Song*.dsq' 2>/dev/null | head -n 3 | tr '\n' ' '))"
 grep -aq 'beat' "$files_out/Song.dsq" && grep -aq 'bass' "$files_out/Song.dsq" \
-    || fail "the song wizard placed no loops of the shipped pool"
+    || fail "the song wizard's song is not in the saved slideshow (it names: $(grep -ao '[A-Za-z0-9_ -]*\.\(HDP\|wav\|WAV\)' "$files_out/Song.dsq" | sort -u | head -n 5 | tr '\n' ' '))"
 shot "song-saved"
 file_menu $((14 * 4))
 wait_for_window '^Vistrel$' >/dev/null || fail "no main window after removing the song's slideshow"
