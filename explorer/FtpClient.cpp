@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -39,6 +40,7 @@ namespace {
         int64_t limit = -1;
         int64_t received = 0;
         bool grewPastSize = false;
+        bool writable = true;
         FtpTransferControl* control = nullptr;
     };
 
@@ -46,6 +48,8 @@ namespace {
     {
         auto* download = static_cast<Download*>(out);
         size_t const bytes = size * count;
+        if (!download->writable)
+            return 0;
         if (download->limit >= 0 && download->received + int64_t(bytes) > download->limit) {
             // More than announced: a server that never stops is not followed.
             download->grewPastSize = true;
@@ -205,6 +209,13 @@ namespace {
         return !name.empty();
     }
 
+    // Whether the handle's control connection is still there.
+    bool ControlConnectionOpen(CURL* curl)
+    {
+        curl_socket_t socket = CURL_SOCKET_BAD;
+        return curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD;
+    }
+
     bool IsReset(int curlCode)
     {
         switch (curlCode) {
@@ -330,6 +341,15 @@ int FtpClient::Perform(int context, const std::function<void(void*)>& setup)
     for (int attempt = 0;; ++attempt) {
         Handle& handle = Connection(context);
         CURL* curl = handle.curl;
+        if (!handle.fresh && !ControlConnectionOpen(curl)) {
+            // libcurl closed the control connection (as it does after a
+            // refused command) or the server did: a new one logs in and goes
+            // back to the current folder before the request is sent, so that
+            // it is not carried out in the login folder first.
+            m_handle.reset();
+            --attempt;
+            continue;
+        }
         curl_easy_reset(curl);
         std::string const url = "ftp://" + m_server + ":" + std::to_string(m_port) + "/";
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -624,6 +644,8 @@ bool FtpClient::ListCurrentFolder(std::vector<FtpEntry>& entries)
     for (;;) {
         std::string listing;
         int const result = Perform(kContextChangeFolder, [&](void* curl) {
+            // Each attempt lists from the start.
+            listing.clear();
             curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendText);
             curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
             if (machine)
@@ -703,15 +725,21 @@ int FtpClient::DownloadFile(const std::string& address, const std::string& local
             *error = "Cannot write " + localPath;
         return FtpDownloadFailed;
     }
-    download.limit = expectedSize;
     download.control = control;
-    if (control) {
-        control->limit = expectedSize;
-        control->received = 0;
-    }
     int result = CURLE_OUT_OF_MEMORY;
     try {
         result = Perform(kContextOpenFile, [&](void* curl) {
+            // Each attempt writes the file from its start.
+            std::rewind(download.file);
+            download.writable = ::ftruncate(::fileno(download.file), 0) == 0;
+            download.limit = expectedSize;
+            download.received = 0;
+            download.grewPastSize = false;
+            if (control) {
+                control->limit = expectedSize;
+                control->received = 0;
+                control->grewPastSize = false;
+            }
             char* escaped = curl_easy_escape(curl, name.data(), int(name.size()));
             std::string const url = "ftp://" + m_server + ":" + std::to_string(m_port) + "/" + (escaped ? escaped : "");
             curl_free(escaped);
@@ -785,6 +813,11 @@ int FtpClient::UploadFile(const std::string& localPath, const std::string& remot
             Connection(kContextReconnect);
         SetCurrentDirectory(folder);
         result = Perform(kContextOpenFile, [&](void* curl) {
+            // Each attempt sends the file from its start.
+            std::rewind(upload.file);
+            upload.sent = 0;
+            if (control)
+                control->received = 0;
             char* escaped = curl_easy_escape(curl, name.data(), int(name.size()));
             std::string const url = "ftp://" + m_server + ":" + std::to_string(m_port) + "/" + (escaped ? escaped : "");
             curl_free(escaped);

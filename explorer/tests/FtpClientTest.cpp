@@ -1,8 +1,9 @@
 // The FTP client against a real server on loopback (pyftpdlib): a folder's
 // entries, a download byte for byte, a kept local copy of the same size and
 // a new download when the sizes differ. Symbolic links are listed (a link
-// to a folder opens as one) by a server that lists with MLSD, by one that
-// offers LIST only, and by one whose LIST answers in DOS style.
+// to a folder opens as one, a link to a file downloads as that file) by a
+// server that lists with MLSD, by one that offers LIST only, and by one
+// whose LIST answers in DOS style.
 
 #include "explorer/FtpClient.h"
 
@@ -134,17 +135,21 @@ TEST(FtpClient, ListingLinesGiveNamesKindsAndSizes)
 // DOS-style lines, which show what a link names.
 class ListingStyleServer : public testing::FtpServer {
 public:
-    ListingStyleServer(const fs::path& folder, const std::string& style)
+    ListingStyleServer(const fs::path& folder, const std::string& style, const fs::path& log)
         : FtpServer(OwnScript {})
     {
+        LogTo(log.string());
         static const char* const kScript = R"PY(
-import os, stat, sys
+import logging, os, stat, sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.log import config_logging
 from pyftpdlib.servers import FTPServer
 
 port, folder, style = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+# Each command is logged as it comes ("<- RETR name"), before its answer.
+config_logging(level=logging.DEBUG)
 
 class DosLines(AbstractedFS):
     def format_list(self, basedir, listing, ignore_err=True):
@@ -171,16 +176,18 @@ FTPServer(("127.0.0.1", port), handler).serve_forever()
     }
 };
 
-TEST(FtpClient, LinksAreListedAndALinkToAFolderOpensAsAFolderInEveryListingStyle)
+TEST(FtpClient, LinksAreListedAndOpenAsWhatTheyNameInEveryListingStyle)
 {
     testing::TempDir served;
     fs::create_directories(served / "real");
     std::ofstream(served / "real" / "inside.wav") << "RIFF....";
     fs::create_directory_symlink("real", served / "linkdir");
     fs::create_symlink("real/inside.wav", served / "linkfile.txt");
+    testing::TempDir local;
     for (const char* style : { "mlsd", "unix", "dos" }) {
         SCOPED_TRACE(style);
-        ListingStyleServer server(served.Path(), style);
+        fs::path const log = local / (std::string(style) + ".log");
+        ListingStyleServer server(served.Path(), style, log);
         ASSERT_TRUE(server.Running()) << "python3 -m pyftpdlib: scripts/setup installs python3-pyftpdlib";
         FtpClient connection;
         std::string error;
@@ -199,6 +206,21 @@ TEST(FtpClient, LinksAreListedAndALinkToAFolderOpensAsAFolderInEveryListingStyle
         EXPECT_FALSE(entries[0].folder);
         ASSERT_TRUE(connection.List(server.Url() + "/", entries));
         EXPECT_EQ(entries.size(), 3u);
+        // The link to a file downloads as the file it names, fetched once:
+        // where the listing's look at the link (a refused CWD) cost the
+        // control connection, a new one is made before the download.
+        std::string why;
+        fs::path const copy = local / (std::string(style) + ".wav");
+        EXPECT_EQ(connection.DownloadFile(server.Url() + "/linkfile.txt", copy.string(), true, -1, nullptr, &why),
+            FtpDownloadDone)
+            << why;
+        std::ifstream linked(copy, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(linked), {}), "RIFF....");
+        std::ifstream logged(log);
+        int fetches = 0;
+        for (std::string line; std::getline(logged, line);)
+            fetches += line.find("] <- RETR ") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(fetches, 1);
     }
 }
 
