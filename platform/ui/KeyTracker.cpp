@@ -38,6 +38,15 @@ namespace {
             case QEvent::ApplicationDeactivate:
                 ReleaseAllKeys();
                 break;
+            case QEvent::WindowActivate:
+            case QEvent::WindowDeactivate:
+                // A key is let go in the window that has the focus then: a
+                // key held while the active window changes (Escape closing
+                // a dialog) may be let go where none of ours sees it. It is
+                // no longer taken as held; its press stays marked.
+                SetKeyState(VK_SPACE, false);
+                SetKeyState(VK_ESCAPE, false);
+                break;
             default:
                 break;
             }
