@@ -109,14 +109,20 @@ CRud4Doc::~CRud4Doc()
         engine->activeSourceProjekt = nullptr;
     // The mixer must not read the project once it is deleted.
     Audio().StopPlayback();
-    CurrentProjekt = nullptr;
+    // Another project the user has open in a window stays the current one:
+    // a start-up slideshow closed behind the one loaded in its place leaves
+    // that one current (the monitor's Space plays it).
+    bool const current = CurrentProjekt == project || !FindDocumentOf(CurrentProjekt);
+    if (current)
+        CurrentProjekt = nullptr;
     m_projekt = nullptr;
     if (slideshow)
         Publishing().RemoveProjectFromDisc(project);
     DeleteProjekt(project);
     if (slideshow)
         CloseUnusedProjekts();
-    CurrentProjekt = nullptr;
+    if (current)
+        CurrentProjekt = nullptr;
 }
 
 bool CRud4Doc::OnNewDocument()

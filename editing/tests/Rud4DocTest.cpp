@@ -407,7 +407,7 @@ namespace {
         KeepSourcesOpen = false;
 
         EXPECT_EQ(CloseProjekt(slideshow), 1);
-        EXPECT_EQ(Engine()->waveProjektCount, 1) << "the document's destruction clears the current project";
+        EXPECT_EQ(Engine()->waveProjektCount, 1) << "a current project without a document of its own is closed with the rest";
         EXPECT_EQ(reinterpret_cast<ProjektInfo*>(FirstNode(&Engine()->waveProjekts)), used);
         UnLockSample(FirstTrack(used));
     }

@@ -5,10 +5,14 @@
 // whole opens nothing, so nothing named like it can be saved over it; the
 // slideshow that comes to the front when another is removed shows in the
 // monitor; with every slideshow removed, the project name above names none
-// of the program's own pictures.
+// of the program's own pictures; a slideshow double-clicked in the file
+// manager is the one the monitor's Space plays.
 
+#include "audio/PlaybackControl.h"
+#include "audio/PlaybackUnit.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/ClipboardProjekts.h"
+#include "editing/Rud4Doc.h"
 #include "editing/StoryboardLayout.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
@@ -18,6 +22,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/Tracks.h"
 #include "imaging/PackedDIB.h"
+#include "platform/sound/SoundDevices.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/tests/FileText.h"
@@ -26,6 +31,7 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainToolBar.h"
 #include "shell/tests/DiscSupport.h"
+#include "shell/tests/FileManagerSupport.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 #include "shell/tests/StoryboardSupport.h"
@@ -447,6 +453,42 @@ TEST(LoadSlideshow, WithEverySlideshowRemovedTheProjectNameNamesNoPicture)
         EXPECT_EQ(name, "Project: ");
     });
     EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
+// A slideshow double-clicked in the file manager takes the place of the
+// empty one the start gave, and is the one the monitor's Space plays.
+TEST(LoadSlideshow, ASlideshowDoubleClickedInTheFileManagerPlaysFromTheMonitor)
+{
+    ProgramHome home;
+    const fs::path dsq = home.Path() / "Holiday.dsq";
+    ASSERT_EQ(RunProgramInProcess({}, [&](CMainFrame&) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        SaveOnePhotoShow(project, home.Path(), dsq);
+    }), 0);
+    const std::string played = (home.Path() / "played.wav").string();
+    sound::SetSoundDevicesForTests({ sound::FileSoundDeviceEntry(played) });
+    ui::ScriptedRequesters requesters;
+    vistrel::testing::WithFileListAt(home.Path(), [&](CMainFrame&, CAppListView& list) {
+        const QModelIndex row = list.Model().IndexOfPath(dsq.string());
+        ASSERT_TRUE(row.isValid());
+        vistrel::testing::DoubleClickRow(list.ActiveView(), row);
+        vistrel::testing::Settle();
+        ASSERT_EQ(OpenSlideshowCount(), 1) << "the start's empty slideshow stays beside it";
+        ProjektInfo* loaded = GetActiveProjekt();
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_STREQ(loaded->name, "Holiday.dsq");
+        EXPECT_EQ(CurrentProjekt, loaded);
+        CGraphics* monitor = VideoMonitor();
+        ASSERT_NE(monitor, nullptr);
+        QTest::keyClick(monitor, Qt::Key_Space);
+        EXPECT_EQ(ThePlaybackState().playing, 1) << "Space in the monitor plays nothing";
+        StopPlayback();
+        CloseAllPlaybackUnits();
+    });
+    sound::SetSoundDevicesForTests({});
     for (const ui::ShownRequest& shown : requesters.Shown())
         ADD_FAILURE() << "shown: " << shown.text;
 }

@@ -6,6 +6,7 @@
 #include "shell/mainframe/SplashWnd.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,11 @@ int RunInProcess(const ScreenInfo& screen, const QStringList& arguments, const s
             win::RECT const work = screen.workArea;
             frame->setGeometry(work.left, work.top, work.right - work.left, work.bottom - work.top);
         }
+        // A user works in the window once it is active: a key held before
+        // would be taken as let go when the window takes the focus.
+        QDeadlineTimer const activation(5000);
+        while (!frame->window()->isActiveWindow() && !activation.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         look(*frame);
         // A window that refuses to close (a question left open, playback
         // still running) fails the test at once instead of leaving the
