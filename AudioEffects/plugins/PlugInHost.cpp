@@ -155,6 +155,7 @@ void ScanPlugInRegistry()
         node.enumerationIndex = i;
         node.uri = plugin.uri;
         node.maker = plugin.author;
+        node.group = plugin.group;
         node.audioInputs = plugin.audioInputs;
         node.audioOutputs = plugin.audioOutputs;
         auto at = std::find_if(host.plugins.begin(), host.plugins.end(),

@@ -42,6 +42,7 @@ struct RegNode {
     int enumerationIndex = 0; ///< 1-based count of accepted plug-ins when found
     std::string uri; ///< the plug-in's URI
     std::string maker; ///< its author; the maker sub-menus of the slot menu
+    std::string group; ///< its class; the class sub-menus of the slot menu
     int audioInputs = 0;
     int audioOutputs = 0;
 };

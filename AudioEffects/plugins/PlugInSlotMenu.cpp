@@ -2,7 +2,6 @@
 
 #include "AudioEffects/plugins/FilterGraph.h"
 #include "AudioEffects/plugins/PlugInHost.h"
-#include "platform/plugins/Lv2PlugInClasses.h"
 
 #include <QAction>
 #include <QMenu>
@@ -94,12 +93,9 @@ std::vector<SlotMenuPlugIn> RegisteredSlotMenuPlugIns()
             for (const auto& node : graph->nodes)
                 if (node)
                     used.insert(node->uri);
-    const std::map<std::string, std::string>& classes = Lv2PlugInClasses();
     std::vector<SlotMenuPlugIn> plugIns;
-    for (int position = 1; const RegNode* node = RegisteredPlugInAt(position); ++position) {
-        auto const found = classes.find(node->uri);
-        plugIns.push_back({ node->name, found == classes.end() ? std::string() : found->second, used.count(node->uri) > 0 });
-    }
+    for (int position = 1; const RegNode* node = RegisteredPlugInAt(position); ++position)
+        plugIns.push_back({ node->name, node->group, used.count(node->uri) > 0 });
     return plugIns;
 }
 

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <mutex>
 #include <unordered_map>
 
@@ -484,6 +485,25 @@ Lv2PlugInBackend::Lv2PlugInBackend() : m_world(std::make_shared<World>()) {}
 
 Lv2PlugInBackend::~Lv2PlugInBackend() = default;
 
+namespace {
+
+    // The label of the plug-in's class without a trailing " Plugin"
+    // ("Amplifier Plugin" gives "Amplifier"); empty for the plain class.
+    std::string ClassLabel(const LilvPlugin* plugin)
+    {
+        const LilvPluginClass* kind = lilv_plugin_get_class(plugin);
+        if (!kind || std::string_view(lilv_node_as_uri(lilv_plugin_class_get_uri(kind))) == LV2_CORE__Plugin)
+            return {};
+        const LilvNode* text = lilv_plugin_class_get_label(kind);
+        std::string label = text ? lilv_node_as_string(text) : "";
+        constexpr std::string_view kSuffix = " Plugin";
+        if (label.size() > kSuffix.size() && std::string_view(label).ends_with(kSuffix))
+            label.erase(label.size() - kSuffix.size());
+        return label;
+    }
+
+} // namespace
+
 std::vector<PlugInDescription> Lv2PlugInBackend::Scan()
 {
     World& w = *m_world;
@@ -496,6 +516,7 @@ std::vector<PlugInDescription> Lv2PlugInBackend::Scan()
         description.uri = lilv_node_as_uri(lilv_plugin_get_uri(plugin));
         description.name = NodeText(lilv_plugin_get_name(plugin));
         description.author = NodeText(lilv_plugin_get_author_name(plugin));
+        description.group = ClassLabel(plugin);
         description.usable = true;
 
         LilvNodes* required = lilv_plugin_get_required_features(plugin);

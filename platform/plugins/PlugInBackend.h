@@ -44,6 +44,9 @@ struct PlugInDescription {
     std::string uri;
     std::string name; ///< UTF-8, as the plug-in names itself
     std::string author; ///< its maker; empty when it names none
+    /// The class it names for itself ("Reverb", "Delay", "Amplifier"), without
+    /// a trailing " Plugin"; empty for a plug-in of the plain plug-in class.
+    std::string group;
     int audioInputs = 0;
     int audioOutputs = 0;
     std::vector<PlugInControlPort> controls;
