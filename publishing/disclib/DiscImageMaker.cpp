@@ -1,6 +1,7 @@
 #include "publishing/disclib/DiscImageMaker.h"
 
 #include "publishing/disclib/DiscMenus.h"
+#include "platform/TemporaryNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -326,14 +327,16 @@ namespace {
         return menus;
     }
 
-    /// A new, empty file beside `target` under a hidden unique name
-    /// (".<name>.XXXXXX"), where a tool writes what becomes `target` once it
-    /// is whole; removed with the object unless Publish took it.
+    /// A new, empty file beside `target` under a hidden unique name with the
+    /// program's marker (".<name>.vistrel-XXXXXX"), where a tool writes what
+    /// becomes `target` once it is whole; removed with the object unless
+    /// Publish took it.
     class ImageBeside {
     public:
         explicit ImageBeside(const QString& target)
-            : m_file(QFileInfo(target).path() + QStringLiteral("/.") + QFileInfo(target).fileName()
-                  + QStringLiteral(".XXXXXX"))
+            : m_file(QFileInfo(target).path() + QLatin1Char('/')
+                  + QString::fromStdString(vistrel::TemporaryNameBeside(
+                      QFileInfo(target).fileName().toStdString(), "XXXXXX")))
         {
             m_made = m_file.open();
             m_file.close();
@@ -549,7 +552,8 @@ bool MakeDiscImage(const Disc& disc, const std::string& imagePath, std::string& 
     // The work files live in a folder of their own that only this user can
     // read (QTemporaryDir makes it with mode 0700) and that goes afterwards.
     QTemporaryDir work(
-        QDir(QString::fromStdString(Lib().tempFolder)).filePath(QStringLiteral("vistrel-disc-XXXXXX")));
+        QDir(QString::fromStdString(Lib().tempFolder))
+            .filePath(QString::fromStdString(vistrel::DiscWorkFolderPrefix()) + QStringLiteral("XXXXXX")));
     if (!work.isValid()) {
         message = "No work folder could be made in the temporary folder.";
         return false;

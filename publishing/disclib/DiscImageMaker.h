@@ -20,9 +20,10 @@ namespace qldisc {
 std::string DiscImagePath(const Disc& disc);
 
 /// Makes the image of `disc` at `imagePath`; false with the reason in
-/// `message`. Work files go into a private folder (mode 0700) below the
-/// temporary folder, removed afterwards. The image (and a cue sheet) is
-/// written beside its place under a hidden name (".<name>.XXXXXX") and
+/// `message`. Work files go into a private folder (mode 0700, named
+/// "vistrel-disc-XXXXXX") below the temporary folder, removed afterwards.
+/// The image (and a cue sheet) is written beside its place under a hidden
+/// name with the program's marker (".<name>.vistrel-XXXXXX") and
 /// renamed into place when whole: an earlier image stays as it was until
 /// then, whatever stops the making.
 bool MakeDiscImage(const Disc& disc, const std::string& imagePath, std::string& message);
