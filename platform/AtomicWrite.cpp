@@ -1,5 +1,7 @@
 #include "platform/AtomicWrite.h"
 
+#include "platform/TemporaryNames.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -38,15 +40,6 @@ mode_t CurrentUmask()
     return 022;
 }
 
-// "." + the target's name + `suffix`, built by appending.
-std::string HiddenName(const std::filesystem::path& target, const std::string& suffix)
-{
-    std::string name(1, '.');
-    name += target.filename().string();
-    name += suffix;
-    return name;
-}
-
 TemporaryCreatedObserver s_temporaryCreated = nullptr;
 
 }  // namespace
@@ -56,7 +49,7 @@ void SetTemporaryCreatedObserver(TemporaryCreatedObserver observer) { s_temporar
 int CreateOpenTemporaryBeside(const std::filesystem::path& target, std::filesystem::path* temporary)
 {
     std::filesystem::path const folder = target.has_parent_path() ? target.parent_path() : ".";
-    std::string name = (folder / HiddenName(target, ".XXXXXX")).string();
+    std::string name = (folder / TemporaryNameBeside(target.filename().string(), "XXXXXX")).string();
     int const fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)
         return -1;
@@ -117,7 +110,8 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
     std::filesystem::path temp;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = folder
-            / HiddenName(target, ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1)));
+            / TemporaryNameBeside(target.filename().string(),
+                std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1)));
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return false;

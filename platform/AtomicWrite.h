@@ -1,5 +1,8 @@
 #pragma once
-// Replacing a file without ever leaving it half written.
+// Replacing a file without ever leaving it half written. The files written
+// beside the target carry the program's marker in their names
+// (TemporaryNames.h), so that the start-up sweep finds those a killed
+// writer left.
 
 #include <filesystem>
 #include <string_view>

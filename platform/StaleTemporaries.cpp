@@ -1,5 +1,8 @@
 #include "platform/StaleTemporaries.h"
 
+#include "platform/TemporaryNames.h"
+
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <string>
@@ -26,38 +29,50 @@ namespace {
         return !text.empty();
     }
 
-    enum class TemporaryKind { None, Unique, Counted, DiscWork };
+    enum class TemporaryKind { None, Unique, Counted, ExportWork, DiscWork };
+
+    // Six letters or digits at `at` to the end, as mkstemp and mkdtemp
+    // fill in "XXXXXX".
+    bool IsUniqueTail(const std::string& name, size_t at)
+    {
+        return name.size() == at + 6 && AllAlphanumeric(name.substr(at));
+    }
 
     TemporaryKind KindOfName(const std::string& name)
     {
-        constexpr const char* kDiscWork = "vistrel-disc-";
-        if (name.rfind(kDiscWork, 0) == 0)
-            return name.size() == std::char_traits<char>::length(kDiscWork) + 6
-                    && AllAlphanumeric(name.substr(std::char_traits<char>::length(kDiscWork)))
-                ? TemporaryKind::DiscWork
-                : TemporaryKind::None;
-        if (name.size() < 2 || name[0] != '.')
+        std::string const discWork = DiscWorkFolderPrefix();
+        if (name.rfind(discWork, 0) == 0)
+            return IsUniqueTail(name, discWork.size()) ? TemporaryKind::DiscWork : TemporaryKind::None;
+        // ".<target>.vistrel-<tail>", with a target of at least one character.
+        std::string const marker = "." + std::string(kTemporaryMarker);
+        size_t const at = name.rfind(marker);
+        if (name.empty() || name[0] != '.' || at == std::string::npos || at < 2)
             return TemporaryKind::None;
-        size_t const lastDot = name.rfind('.');
-        if (lastDot == 0)
-            return TemporaryKind::None;
-        // The target's own name: something with an extension of its own.
-        std::string const target = name.substr(1, lastDot - 1);
-        size_t const targetDot = target.rfind('.');
-        if (target.empty() || targetDot == std::string::npos || targetDot == 0
-            || targetDot + 1 == target.size())
-            return TemporaryKind::None;
-        std::string const suffix = name.substr(lastDot + 1);
-        if (suffix.size() == 6 && AllAlphanumeric(suffix))
+        size_t const tail = at + marker.size();
+        if (IsUniqueTail(name, tail))
             return TemporaryKind::Unique;
-        if (suffix.rfind("tmp", 0) == 0) {
-            std::string const counted = suffix.substr(3);
-            size_t const dash = counted.find('-');
-            if (dash != std::string::npos && AllDigits(counted.substr(0, dash))
-                && AllDigits(counted.substr(dash + 1)))
-                return TemporaryKind::Counted;
-        }
+        constexpr std::string_view kExport = "export-";
+        if (name.compare(tail, kExport.size(), kExport) == 0 && IsUniqueTail(name, tail + kExport.size()))
+            return TemporaryKind::ExportWork;
+        std::string const counted = name.substr(tail);
+        size_t const dash = counted.find('-');
+        if (dash != std::string::npos && AllDigits(counted.substr(0, dash)) && AllDigits(counted.substr(dash + 1)))
+            return TemporaryKind::Counted;
         return TemporaryKind::None;
+    }
+
+    // The latest write time of anything in `folder` (links not followed);
+    // `latest` when nothing is later or the folder cannot be read.
+    std::time_t LatestWriteBelow(const std::filesystem::path& folder, std::time_t latest)
+    {
+        std::error_code error;
+        std::filesystem::recursive_directory_iterator entries(folder, error);
+        for (; !error && entries != std::filesystem::recursive_directory_iterator(); entries.increment(error)) {
+            struct stat facts { };
+            if (::lstat(entries->path().c_str(), &facts) == 0)
+                latest = std::max(latest, facts.st_mtime);
+        }
+        return latest;
     }
 
 } // namespace
@@ -89,8 +104,11 @@ int RemoveStaleTemporaries(const std::filesystem::path& folder, std::chrono::sec
         case TemporaryKind::Counted:
             ours = S_ISREG(facts.st_mode);
             break;
+        case TemporaryKind::ExportWork:
         case TemporaryKind::DiscWork:
-            ours = S_ISDIR(facts.st_mode) && (facts.st_mode & 07777) == 0700;
+            // A long export or disc may still be writing inside.
+            ours = S_ISDIR(facts.st_mode) && (facts.st_mode & 07777) == 0700
+                && LatestWriteBelow(entry.path(), facts.st_mtime) < before;
             break;
         case TemporaryKind::None:
             break;
@@ -98,7 +116,7 @@ int RemoveStaleTemporaries(const std::filesystem::path& folder, std::chrono::sec
         if (!ours)
             continue;
         std::error_code gone;
-        if (kind == TemporaryKind::DiscWork)
+        if (kind == TemporaryKind::ExportWork || kind == TemporaryKind::DiscWork)
             std::filesystem::remove_all(entry.path(), gone);
         else
             std::filesystem::remove(entry.path(), gone);

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -342,6 +343,16 @@ bool LinkPeer::ReadFileData(const std::vector<uint8_t>& data, std::string& answe
 void LinkPeer::ServeConnection(int fd)
 {
     for (;;) {
+        // Between requests a connection waits a shorter time than a
+        // request may take: clients that each send a request now and then
+        // would otherwise hold every place.
+        pollfd next { fd, POLLIN, 0 };
+        int ready = 0;
+        do
+            ready = ::poll(&next, 1, kPeerIdleMs);
+        while (ready < 0 && errno == EINTR);
+        if (ready <= 0)
+            break;
         std::vector<uint8_t> request;
         std::string error;
         if (!ReadLinkPacket(fd, kPeerTimeoutMs, request, error, kPeerRequestMs)) {

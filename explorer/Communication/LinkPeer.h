@@ -26,9 +26,13 @@ namespace vistrel {
 inline constexpr const char* kServedDrive = "C:\\";
 /// The connections a peer serves at once; one beyond is closed at once.
 inline constexpr int kMaxPeerConnections = 8;
-/// The time a request may take to arrive whole, from the moment the peer
-/// waits for it (also when each part comes in time).
+/// The time a request may take to arrive whole, from its first byte (also
+/// when each part comes in time).
 inline constexpr int kPeerRequestMs = 60000;
+/// The time a connection may stay idle between requests: a client that
+/// sends nothing for so long gives its place to others (it connects again
+/// for its next request).
+inline constexpr int kPeerIdleMs = 15000;
 
 class LinkPeer {
 public:
@@ -38,7 +42,8 @@ public:
     /// packet is refused as a whole (then the connection is closed).
     std::vector<uint8_t> Answer(const std::vector<uint8_t>& request, std::string& error);
 
-    /// Answers packets on `fd` until it closes, sends a bad packet or takes
+    /// Answers packets on `fd` until it closes, sends a bad packet, sends
+    /// nothing for kPeerIdleMs after an answer (or after connecting) or takes
     /// longer than kPeerRequestMs for one request; closes `fd`.
     void ServeConnection(int fd);
 

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -17,6 +20,21 @@ namespace fs = std::filesystem;
 namespace vistrel {
 
 namespace {
+
+/// True when the far computer has closed the connection `fd` (it closes
+/// one that stayed idle between requests for a while): nothing is sent
+/// into it then, the request goes out on a new connection.
+bool ClosedByTheFarEnd(int fd)
+{
+    pollfd check { fd, POLLIN | POLLRDHUP, 0 };
+    if (::poll(&check, 1, 0) <= 0)
+        return false;
+    if (check.revents & (POLLHUP | POLLERR | POLLRDHUP))
+        return true;
+    char byte = 0;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
 
 std::string JoinRemote(const std::string& folder, const std::string& name)
 {
@@ -293,6 +311,8 @@ void xXferClient::SetActive(bool active)
 
 bool xXferClient::EnsureConnected(std::string& error)
 {
+    if (m_socket >= 0 && ClosedByTheFarEnd(m_socket))
+        Disconnect();
     if (m_socket >= 0)
         return true;
     m_socket = ConnectLink(m_host, m_port, m_timeoutMs, error);

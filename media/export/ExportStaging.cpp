@@ -1,5 +1,7 @@
 #include "media/export/ExportStaging.h"
 
+#include "platform/TemporaryNames.h"
+
 #include <cstdlib>
 #include <system_error>
 #include <vector>
@@ -30,7 +32,7 @@ bool CreateExportStaging(ExportStaging& staging, const std::string& target)
     fs::path parent = path.parent_path();
     if (parent.empty())
         parent = ".";
-    fs::path folder = MakeUniqueFolder(parent, "." + path.filename().string() + ".export-");
+    fs::path folder = MakeUniqueFolder(parent, TemporaryNameBeside(path.filename().string(), "export-"));
     if (folder.empty())
         return false;
     staging.folder = folder;
@@ -47,7 +49,7 @@ std::string PlacedPathOf(const std::string& staged)
 {
     fs::path const path(staged);
     fs::path const folder = path.parent_path();
-    std::string const prefix = "." + path.filename().string() + ".export-";
+    std::string const prefix = TemporaryNameBeside(path.filename().string(), "export-");
     std::string const name = folder.filename().string();
     // The folder's name is the prefix and the six characters mkdtemp chose.
     if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
@@ -89,7 +91,7 @@ fs::path CreatePrivateTempFolder()
     fs::path const temp = fs::temp_directory_path(error);
     if (error)
         return {};
-    return MakeUniqueFolder(temp, "vistrel-export-");
+    return MakeUniqueFolder(temp, std::string(kTemporaryMarker) + "export-");
 }
 
 } // namespace vistrel

@@ -3,7 +3,9 @@
 // (mode 0700) made beside the target, so that every file a writer produces
 // (a video and its wave companion, a series of bitmaps, the parts of a split
 // file) is written under a name nobody else uses and is moved over the
-// target's folder only when the export completed. A cancelled or failed
+// target's folder only when the export completed. The folder's name,
+// ".<target>.vistrel-export-XXXXXX", is one of the program's temporaries
+// (TemporaryNames.h): the start-up sweep removes one a killed export left. A cancelled or failed
 // export discards the folder and leaves whatever was there before.
 //
 // Also the private scratch folder of an export (the mixed sound), made in

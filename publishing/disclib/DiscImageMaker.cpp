@@ -1,18 +1,21 @@
 #include "publishing/disclib/DiscImageMaker.h"
 
 #include "publishing/disclib/DiscMenus.h"
+#include "platform/TemporaryNames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QXmlStreamWriter>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -326,14 +329,16 @@ namespace {
         return menus;
     }
 
-    /// A new, empty file beside `target` under a hidden unique name
-    /// (".<name>.XXXXXX"), where a tool writes what becomes `target` once it
-    /// is whole; removed with the object unless Publish took it.
+    /// A new, empty file beside `target` under a hidden unique name with the
+    /// program's marker (".<name>.vistrel-XXXXXX"), where a tool writes what
+    /// becomes `target` once it is whole; removed with the object unless
+    /// Publish took it.
     class ImageBeside {
     public:
         explicit ImageBeside(const QString& target)
-            : m_file(QFileInfo(target).path() + QStringLiteral("/.") + QFileInfo(target).fileName()
-                  + QStringLiteral(".XXXXXX"))
+            : m_file(QFileInfo(target).path() + QLatin1Char('/')
+                  + QString::fromStdString(vistrel::TemporaryNameBeside(
+                      QFileInfo(target).fileName().toStdString(), "XXXXXX")))
         {
             m_made = m_file.open();
             m_file.close();
@@ -344,23 +349,85 @@ namespace {
         /// (the earlier file stays whole until that moment).
         bool Publish(const QString& target)
         {
+            if (!Complete() || std::rename(QFile::encodeName(Path()).constData(), QFile::encodeName(target).constData()) != 0)
+                return false;
+            m_file.setAutoRemove(false);
+            return true;
+        }
+        /// Flushes the written file to disk and gives it a second name of
+        /// its own beside it, "<base>.XXXXXX.<extension>", that no file had
+        /// (never over another); that name, or empty on failure. The hidden
+        /// name goes with the object.
+        QString PublishUnderOwnName(const QString& base, const QString& extension)
+        {
+            if (!Complete())
+                return {};
+            QString const folder = QFileInfo(Path()).path() + QLatin1Char('/');
+            static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                QString letters;
+                for (int i = 0; i < 6; ++i)
+                    letters += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
+                QString const own = folder + base + QLatin1Char('.') + letters + QLatin1Char('.') + extension;
+                if (::link(QFile::encodeName(Path()).constData(), QFile::encodeName(own).constData()) == 0)
+                    return own;
+                if (errno != EEXIST)
+                    return {};
+            }
+            return {};
+        }
+
+    private:
+        bool Complete()
+        {
             QFile written(Path());
             if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
                 return false;
             written.close();
             // A file of the user's, readable as the tool's own output was.
-            written.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+            return written.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                 | QFileDevice::ReadOther);
-            if (std::rename(QFile::encodeName(Path()).constData(), QFile::encodeName(target).constData()) != 0)
-                return false;
-            m_file.setAutoRemove(false);
-            return true;
         }
 
-    private:
         QTemporaryFile m_file;
         bool m_made = false;
     };
+
+    /// Gives the file `image` the name `place` as well, put in place by a
+    /// rename: a hard link, or a copy where the file system has none.
+    bool AlsoAt(const QString& image, const QString& place)
+    {
+        ImageBeside second(place);
+        if (!second.Made())
+            return false;
+        QByteArray const name = QFile::encodeName(second.Path());
+        ::unlink(name.constData());
+        if (::link(QFile::encodeName(image).constData(), name.constData()) != 0
+            && !QFile::copy(image, second.Path()))
+            return false;
+        return second.Publish(place);
+    }
+
+    /// The cue sheet of a video CD's image at `image`: "<base>.cue" beside.
+    QString CueSheetPath(const QString& image)
+    {
+        return QFileInfo(image).path() + QLatin1Char('/') + QFileInfo(image).completeBaseName() + QStringLiteral(".cue");
+    }
+
+    /// The file the cue sheet at `cue` names (its first FILE line), as a
+    /// full path; empty when there is no such sheet or line.
+    QString ImageOfCue(const QString& cue)
+    {
+        QFile sheet(cue);
+        if (!sheet.open(QIODevice::ReadOnly))
+            return {};
+        static QRegularExpression const file(QStringLiteral("^\\s*FILE\\s+\"([^\"]+)\""),
+            QRegularExpression::MultilineOption);
+        QRegularExpressionMatch const match = file.match(QString::fromLocal8Bit(sheet.read(64 * 1024)));
+        if (!match.hasMatch())
+            return {};
+        return QFileInfo(QFileInfo(cue).dir(), match.captured(1)).absoluteFilePath();
+    }
 
     // The disc: the menu of the movies in the video manager, and a title
     // set for each movie holding the movie as its title and its chapter
@@ -481,7 +548,8 @@ namespace {
         }
         // The image and its cue sheet are written beside the earlier ones,
         // which stay whole until the new ones are complete.
-        QString const cue = QFileInfo(image).path() + QLatin1Char('/') + QFileInfo(image).completeBaseName() + QStringLiteral(".cue");
+        QFileInfo const place(image);
+        QString const cue = CueSheetPath(image);
         ImageBeside writtenImage(image);
         ImageBeside writtenCue(cue);
         if (!writtenImage.Made() || !writtenCue.Made()) {
@@ -502,25 +570,46 @@ namespace {
         }
         if (!RunTool(QStringLiteral("vcdimager"), arguments, message).ok)
             return false;
-        // The cue sheet names the image it was written with: it is made to
-        // name the image's own place.
+        // A reader finds the image through the cue sheet, and takes the
+        // two as a pair: the new image goes in under a name of its own,
+        // beside the earlier one, and the cue sheet that names it replaces
+        // the earlier sheet last. Until then the earlier sheet names the
+        // earlier image, whole.
+        QString const own = writtenImage.PublishUnderOwnName(place.completeBaseName(), place.suffix());
+        if (own.isEmpty()) {
+            message = "The disc image could not be put in place beside " + image.toStdString() + ".";
+            return false;
+        }
         QFile sheet(writtenCue.Path());
         if (!sheet.open(QIODevice::ReadOnly)) {
             message = "The cue sheet could not be read back.";
+            QFile::remove(own);
             return false;
         }
         QByteArray text = sheet.readAll();
         sheet.close();
-        text.replace("\"" + QFile::encodeName(writtenImage.Path()) + "\"", "\"" + QFile::encodeName(image) + "\"");
-        if (!WriteText(writtenCue.Path(), text)) {
-            message = "The cue sheet could not be written.";
+        text.replace("\"" + QFile::encodeName(writtenImage.Path()) + "\"", "\"" + QFile::encodeName(own) + "\"");
+        QString const earlier = ImageOfCue(cue);
+        if (!WriteText(writtenCue.Path(), text) || !writtenCue.Publish(cue)) {
+            message = "The cue sheet could not be put in place at " + cue.toStdString() + ".";
+            QFile::remove(own);
             return false;
         }
-        // The image first: the cue sheet in place names a whole image.
-        if (!writtenImage.Publish(image) || !writtenCue.Publish(cue)) {
+        // Readers that take the image beside a cue sheet by its name (as
+        // libcdio's do: "<base>.bin" for "<base>.cue") find the new one
+        // there too.
+        if (!AlsoAt(own, image)) {
             message = "The disc image could not be put in place at " + image.toStdString() + ".";
             return false;
         }
+        // The earlier image under a name of its own, which no sheet names
+        // now: only one of this disc's (its image's name with six letters).
+        QFileInfo const old(earlier);
+        static QRegularExpression const ownLetters(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+        QString const between = old.completeBaseName().mid(place.completeBaseName().size());
+        if (!earlier.isEmpty() && earlier != own && old.path() == place.path() && old.suffix() == place.suffix()
+            && old.completeBaseName().startsWith(place.completeBaseName()) && ownLetters.match(between).hasMatch())
+            QFile::remove(earlier);
         return true;
     }
 
@@ -549,7 +638,8 @@ bool MakeDiscImage(const Disc& disc, const std::string& imagePath, std::string& 
     // The work files live in a folder of their own that only this user can
     // read (QTemporaryDir makes it with mode 0700) and that goes afterwards.
     QTemporaryDir work(
-        QDir(QString::fromStdString(Lib().tempFolder)).filePath(QStringLiteral("vistrel-disc-XXXXXX")));
+        QDir(QString::fromStdString(Lib().tempFolder))
+            .filePath(QString::fromStdString(vistrel::DiscWorkFolderPrefix()) + QStringLiteral("XXXXXX")));
     if (!work.isValid()) {
         message = "No work folder could be made in the temporary folder.";
         return false;
@@ -558,7 +648,8 @@ bool MakeDiscImage(const Disc& disc, const std::string& imagePath, std::string& 
     bool const made = disc.type == kDiscTypeDvd ? MakeDvd(disc, work.path(), image, message)
                                                 : MakeVideoCd(disc, work.path(), image, message);
     if (made)
-        message = "The disc image was written to " + imagePath + ".";
+        message = "The disc image was written to "
+            + (disc.type == kDiscTypeDvd ? imagePath : CueSheetPath(image).toStdString()) + ".";
     return made;
 }
 
@@ -580,7 +671,12 @@ std::vector<std::string> DiscWriters(std::string& message)
 
 bool BurnDiscImage(const std::string& drive, const std::string& imagePath, std::string& message)
 {
-    if (!QFileInfo::exists(QString::fromStdString(imagePath))) {
+    // A video CD's image is the one its cue sheet names.
+    QString const named = QFileInfo(QString::fromStdString(imagePath)).suffix() == QStringLiteral("bin")
+        ? ImageOfCue(CueSheetPath(QString::fromStdString(imagePath)))
+        : QString();
+    std::string const image = named.isEmpty() ? imagePath : named.toStdString();
+    if (!QFileInfo::exists(QString::fromStdString(image))) {
         message = "Make the disc image first.";
         return false;
     }
@@ -588,7 +684,7 @@ bool BurnDiscImage(const std::string& drive, const std::string& imagePath, std::
     ToolRun const run = RunTool(QStringLiteral("xorriso"),
         { QStringLiteral("-as"), QStringLiteral("cdrecord"), QStringLiteral("-v"),
             QStringLiteral("dev=") + QString::fromStdString(drive), QStringLiteral("-eject"),
-            QString::fromStdString(imagePath) },
+            QString::fromStdString(image) },
         message);
     if (run.ok)
         message = "The disc was written.";

@@ -1,12 +1,20 @@
 #include "publishing/disclib/DiscModel.h"
 
+#include "platform/TemporaryNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTextStream>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qldisc {
 
@@ -108,15 +116,50 @@ namespace {
         return !path.isEmpty();
     }
 
+    /// The process's file mode mask, read without changing it.
+    mode_t CurrentUmask()
+    {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("Umask:", 0) == 0)
+                return mode_t(std::strtoul(line.c_str() + 6, nullptr, 8));
+        return 022;
+    }
+
+    /// Replaces the file at `path` with `bytes`, written into a hidden file
+    /// of the program's beside it (".<name>.vistrel-XXXXXX") and renamed
+    /// over it once whole and on disk: the earlier file stays whole until
+    /// then. An existing file keeps its permission bits.
+    bool ReplaceFile(const QString& path, const QByteArray& bytes)
+    {
+        QFileInfo const target(path);
+        QTemporaryFile file(target.path() + QLatin1Char('/')
+            + QString::fromStdString(vistrel::TemporaryNameBeside(target.fileName().toStdString(), "XXXXXX")));
+        if (!file.open())
+            return false;
+        QByteArray const name = QFile::encodeName(file.fileName());
+        QByteArray const place = QFile::encodeName(path);
+        struct stat old { };
+        mode_t const mode = ::stat(place.constData(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777
+                                                                                       : 0666 & ~CurrentUmask();
+        if (file.write(bytes) != bytes.size() || !file.flush() || ::fchmod(file.handle(), mode) != 0
+            || ::fsync(file.handle()) != 0)
+            return false;
+        file.close();
+        if (std::rename(name.constData(), place.constData()) != 0)
+            return false;
+        file.setAutoRemove(false);
+        return true;
+    }
+
 } // namespace
 
 bool SaveDiscFile(const Disc& disc, const std::string& path)
 {
     auto save = Callback<DiscSaveProjectFn>(kDiscCbSaveProject);
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    QTextStream out(&file);
+    QByteArray text;
+    QTextStream out(&text);
     out << kDipHeader << "\n";
     out << "name=" << QString::fromStdString(disc.name) << "\n";
     out << "norm=" << disc.tvNorm << "\n";
@@ -129,7 +172,7 @@ bool SaveDiscFile(const Disc& disc, const std::string& path)
         out << "movie=" << QString::fromUtf8(moviePath) << "\n";
     }
     out.flush();
-    return file.commit();
+    return ReplaceFile(QString::fromStdString(path), text);
 }
 
 bool LoadDiscFile(Disc& disc, const std::string& path, const std::string& chosenPath)

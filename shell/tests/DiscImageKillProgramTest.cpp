@@ -2,8 +2,8 @@
 // started, is killed (SIGKILL to its process group, as when a session ends
 // hard) while it makes a DVD image over an earlier one. The earlier image is
 // byte for byte as it was after every kill. A run that is not killed leaves
-// no hidden temporary beside the image, and a VCD's cue sheet names its
-// image at the image's own place.
+// no hidden temporary beside the image. A VCD's cue sheet and image are
+// replaced as a pair, whenever the making is killed.
 
 #include "controls/tests/SkinTestSupport.h"
 #include "engine/core/ProgramSettings.h"
@@ -32,6 +32,8 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -252,24 +254,120 @@ TEST(DiscImageKill, TheEarlierImageIsWholeAfterAKillAtAnyMoment)
     EXPECT_GE(beforeTheEnd, 3) << "most kills came after the image was made";
 }
 
-TEST(DiscImageKill, AVideoCdsCueSheetNamesItsImageInPlace)
+// The image the cue sheet at `cue` names (its FILE line); empty when none.
+fs::path ImageOfCue(const fs::path& cue)
+{
+    const std::string text = vistrel::testing::ReadText(cue);
+    const std::string start = "FILE \"";
+    const size_t at = text.find(start);
+    const size_t end = at == std::string::npos ? at : text.find('"', at + start.size());
+    if (end == std::string::npos)
+        return {};
+    return text.substr(at + start.size(), end - at - start.size());
+}
+
+// Starts a VCD's making in `folder` and kills it (its process group) the
+// moment a name `at` accepts appears in the folder (made, linked or renamed
+// there); false when the making ended first.
+template <class At> bool KillTheMakingWhenANameAppears(const fs::path& folder, const fs::path& errors, At at)
+{
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0)
+        return false;
+    DiscChild child = StartDiscChild(folder, 1, errors);
+    bool killed = false;
+    alignas(inotify_event) char events[64 * 1024];
+    while (!killed) {
+        pollfd ready { watch, POLLIN, 0 };
+        if (::poll(&ready, 1, 10) == 1) {
+            const ssize_t n = ::read(watch, events, sizeof events);
+            for (ssize_t i = 0; i < n && !killed;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + i);
+                if (event->len > 0 && at(std::string(event->name)))
+                    killed = ::kill(-child.pid, SIGKILL) == 0;
+                i += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        siginfo_t info {};
+        if (!killed
+            && (::waitid(P_PID, id_t(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0))
+            break;
+    }
+    ::waitpid(child.pid, nullptr, 0);
+    ::close(watch);
+    return killed;
+}
+
+// A video CD's image and cue sheet are a pair to a reader: killed while it
+// puts a new image in place, the making leaves the cue sheet in place
+// naming the image made with it (the earlier one, byte for byte, or the
+// new one, whole). A making that ends leaves no hidden temporary, a cue
+// sheet that names its image where it lies (and "New.bin" the same image),
+// and not the earlier image.
+TEST(DiscImageKill, AVideoCdsCueSheetAndImageAreReplacedAsAPair)
 {
     ASSERT_TRUE(vistrel::testing::HaveProgram("vcdimager"))
         << "vcdimager is missing (scripts/setup installs it)";
     vistrel::testing::TempDir temp;
     const fs::path folder = temp.Path() / "temp";
     fs::create_directories(folder);
-    ASSERT_EQ(vistrel::testing::RunProgram(
-                  { "convert", "-size", "320x240", "xc:red", (folder / "Photo.jpg").string() }),
-        0);
     const fs::path errors = temp.Path() / "errors.txt";
-    DiscChild child = StartDiscChild(folder, 1, errors);
-    ASSERT_GT(child.pid, 0);
-    ASSERT_EQ(WaitFor(child.pid), 0) << vistrel::testing::ReadText(errors);
-    EXPECT_TRUE(HiddenFiles(folder).empty()) << HiddenFiles(folder).front();
-    const std::string cue = vistrel::testing::ReadText(folder / "New.cue");
-    EXPECT_EQ(cue.rfind("FILE \"" + (folder / "New.bin").string() + "\" BINARY", 0), 0u) << cue;
-    EXPECT_GT(fs::file_size(folder / "New.bin"), 100000u);
+    const fs::path cue = folder / "New.cue";
+    auto photo = [&](const char* colour) {
+        ASSERT_EQ(vistrel::testing::RunProgram(
+                      { "convert", "-size", "320x240", colour, (folder / "Photo.jpg").string() }),
+            0);
+    };
+    auto make = [&] {
+        DiscChild child = StartDiscChild(folder, 1, errors);
+        ASSERT_GT(child.pid, 0);
+        ASSERT_EQ(WaitFor(child.pid), 0) << vistrel::testing::ReadText(errors);
+        EXPECT_TRUE(HiddenFiles(folder).empty()) << HiddenFiles(folder).front();
+        ASSERT_TRUE(fs::exists(ImageOfCue(cue))) << vistrel::testing::ReadText(cue);
+        EXPECT_EQ(ImageOfCue(cue).parent_path(), folder);
+        EXPECT_GT(fs::file_size(ImageOfCue(cue)), 100000u);
+        // Readers that take "New.bin" beside "New.cue" (libcdio's) find it.
+        EXPECT_TRUE(fs::equivalent(folder / "New.bin", ImageOfCue(cue)));
+    };
+    photo("xc:red");
+    make();
+    std::string earlierCue = vistrel::testing::ReadText(cue);
+    std::string earlierImage = vistrel::testing::ReadText(ImageOfCue(cue));
+
+    // Killed as the new image comes into the folder, and as the new cue
+    // sheet does: another picture each time, so that each image differs.
+    const struct {
+        const char* colour;
+        bool (*at)(const std::string& name);
+    } kills[] = {
+        { "xc:blue", [](const std::string& name) { return name.front() != '.' && fs::path(name).extension() == ".bin"; } },
+        { "xc:green", [](const std::string& name) { return name == "New.cue"; } },
+    };
+    for (const auto& kill : kills) {
+        SCOPED_TRACE(kill.colour);
+        photo(kill.colour);
+        ASSERT_TRUE(KillTheMakingWhenANameAppears(folder, errors, kill.at)) << vistrel::testing::ReadText(errors);
+        const std::string nowCue = vistrel::testing::ReadText(cue);
+        const fs::path nowImage = ImageOfCue(cue);
+        ASSERT_TRUE(fs::exists(nowImage)) << "the cue sheet names no image: " << nowCue;
+        if (nowCue == earlierCue) {
+            EXPECT_TRUE(vistrel::testing::ReadText(nowImage) == earlierImage)
+                << "the earlier cue sheet names another image than its own";
+        } else {
+            earlierCue = nowCue;
+            earlierImage = vistrel::testing::ReadText(nowImage);
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().rfind("vistrel-disc-", 0) == 0
+                || entry.path().filename().string().front() == '.')
+                fs::remove_all(entry.path());
+    }
+
+    const fs::path before = ImageOfCue(cue);
+    photo("xc:yellow");
+    make();
+    EXPECT_NE(ImageOfCue(cue), before);
+    EXPECT_FALSE(fs::exists(before)) << "the earlier image stays";
 }
 
 } // namespace

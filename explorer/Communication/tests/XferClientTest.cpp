@@ -331,6 +331,59 @@ TEST_F(XferClientTest, ConnectionsBeyondTheCapAreClosedAtOnce)
     EXPECT_TRUE(served) << "no connection is served after one ended";
 }
 
+// Clients that each send a request now and then (eight of them, one
+// request every 50 s) must not hold every place for good: a connection idle
+// between requests is closed after kPeerIdleMs, well before a request's
+// kPeerRequestMs, and a new client is served again. A client whose
+// connection the peer closed so sends its next request on a new one.
+TEST_F(XferClientTest, ConnectionsIdleBetweenRequestsGiveUpTheirPlaces)
+{
+    static_assert(kPeerIdleMs < kPeerRequestMs);
+    Receiver receiver;
+    xXferClient client("127.0.0.1", peer->Port());
+    client.SetMainWindow(&receiver);
+    client.RequestAvailableDrives(&receiver, 1);
+    LinkResult first = receiver.Next(kLinkDrivesMessage);
+    ASSERT_TRUE(first.ok) << first.error;
+    std::vector<std::unique_ptr<RawLink>> links;
+    for (int i = 1; i < kMaxPeerConnections; ++i) {
+        links.push_back(std::make_unique<RawLink>(peer->Port()));
+        ASSERT_TRUE(links.back()->Write(MakeLinkRequest(kOpAvailableDrives, "")->Bytes()));
+        std::vector<uint8_t> data;
+        std::string error;
+        ASSERT_TRUE(links.back()->Read(data, error)) << i << ": " << error;
+    }
+    // Closed by the peer within `ms`.
+    auto closedWithin = [](RawLink& link, int ms) {
+        pollfd p { link.fd, POLLIN, 0 };
+        char byte = 0;
+        return ::poll(&p, 1, ms) == 1 && ::recv(link.fd, &byte, 1, 0) == 0;
+    };
+    {
+        RawLink beyond(peer->Port());
+        EXPECT_TRUE(closedWithin(beyond, 5000)) << "the places are not all held";
+    }
+
+    // Left idle, each connection is closed; then a new one is served.
+    for (auto& link : links)
+        EXPECT_TRUE(closedWithin(*link, kPeerIdleMs + 15000)) << "an idle connection keeps its place";
+    bool served = false;
+    for (int attempt = 0; attempt < 50 && !served; ++attempt) {
+        RawLink again(peer->Port());
+        std::vector<uint8_t> data;
+        std::string error;
+        served = again.Write(MakeLinkRequest(kOpAvailableDrives, "")->Bytes()) && again.Read(data, error);
+        if (!served)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(served) << "no connection is served after the idle ones were closed";
+
+    client.RequestAvailableDrives(&receiver, 2);
+    LinkResult again = receiver.Next(kLinkDrivesMessage);
+    EXPECT_TRUE(again.ok) << "the client's request after the idle time failed: " << again.error;
+    EXPECT_EQ(again.key, 2u);
+}
+
 // A request trickling in one byte at a time, each in time, is given up
 // once the whole request is late; read by the part only, it arrives.
 TEST(LinkWire, ARequestTricklingInIsGivenUpAtItsWholeDeadline)
