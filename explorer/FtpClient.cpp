@@ -9,7 +9,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -895,7 +894,8 @@ namespace {
         if (!digits(1, 2) || !sign(':') || !digits(2, 2))
             return false;
         size_t gap = blanks();
-        if (line.size() - at >= 2 && std::strchr("AaPp", line[at]) && (line[at + 1] == 'M' || line[at + 1] == 'm')) {
+        auto lower = [&](size_t i) { return char(std::tolower(static_cast<unsigned char>(line[i]))); };
+        if (line.size() - at >= 2 && (lower(at) == 'a' || lower(at) == 'p') && lower(at + 1) == 'm') {
             at += 2;
             gap = blanks();
         }
