@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
-#include <regex>
 #include <sstream>
 
 namespace vistrel {
@@ -853,19 +852,73 @@ int FtpClient::UploadFile(const std::string& localPath, const std::string& remot
 
 namespace {
 
-    // "12-17-26  07:30AM  <DIR>  name" or "12-17-2026  19:30  1234  name".
+    // The longest name a local file system takes (NAME_MAX): a listed name
+    // beyond it could not be copied here.
+    constexpr size_t kMaxFtpNameBytes = 255;
+
+    // A name of a listing that can stand for a file or folder here.
+    bool IsListableName(const std::string& name)
+    {
+        return !name.empty() && name.size() <= kMaxFtpNameBytes && name != "." && name != "..";
+    }
+
+    bool IsListingBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
+
+    // "12-17-26  07:30AM  <DIR>  name" or "12-17-2026  19:30  1234  name",
+    // read in one pass: the date, the time with or without AM/PM, "<DIR>"
+    // or the size, then the name, which runs to the line's end.
     bool ParseDosLine(const std::string& line, FtpEntry& entry)
     {
-        static const std::regex dos(R"(^\s*\d{1,2}-\d{1,2}-\d{2,4}\s+\d{1,2}:\d{2}\s*([AaPp][Mm])?\s+(<[Dd][Ii][Rr]>|\d+)\s+(\S.*)$)");
-        std::smatch match;
-        if (!std::regex_match(line, match, dos))
+        size_t at = 0;
+        auto blanks = [&] {
+            size_t const from = at;
+            while (at < line.size() && IsListingBlank(line[at]))
+                ++at;
+            return at - from;
+        };
+        auto digits = [&](size_t fewest, size_t most) {
+            size_t const from = at;
+            while (at < line.size() && at - from < most && std::isdigit(static_cast<unsigned char>(line[at])))
+                ++at;
+            return at - from >= fewest;
+        };
+        auto sign = [&](char c) {
+            if (at == line.size() || line[at] != c)
+                return false;
+            ++at;
+            return true;
+        };
+        blanks();
+        if (!digits(1, 2) || !sign('-') || !digits(1, 2) || !sign('-') || !digits(2, 4) || blanks() == 0)
             return false;
-        entry.name = match[3].str();
-        entry.folder = match[2].str().front() == '<';
+        if (!digits(1, 2) || !sign(':') || !digits(2, 2))
+            return false;
+        size_t gap = blanks();
+        auto lower = [&](size_t i) { return char(std::tolower(static_cast<unsigned char>(line[i]))); };
+        if (line.size() - at >= 2 && (lower(at) == 'a' || lower(at) == 'p') && lower(at + 1) == 'm') {
+            at += 2;
+            gap = blanks();
+        }
+        if (gap == 0)
+            return false;
+        size_t const sizeAt = at;
+        bool const folder = line.size() - at >= 5 && strncasecmp(line.c_str() + at, "<DIR>", 5) == 0;
+        if (folder)
+            at += 5;
+        else if (!digits(1, line.size()))
+            return false;
+        std::string const sizeText = line.substr(sizeAt, at - sizeAt);
+        if (blanks() == 0 || at == line.size())
+            return false;
+        std::string name = line.substr(at);
+        if (name.find_first_of("\r\n") != std::string::npos || !IsListableName(name))
+            return false;
+        entry.name = std::move(name);
+        entry.folder = folder;
         entry.size = -1;
-        if (!entry.folder) {
+        if (!folder) {
             try {
-                entry.size = std::stoll(match[2].str());
+                entry.size = std::stoll(sizeText);
             } catch (...) {
                 entry.size = -1;
             }
@@ -895,7 +948,7 @@ std::vector<FtpEntry> ParseFtpListing(const std::string& listing)
     for (const std::string& line : FtpListingLines(listing)) {
         FtpEntry entry;
         if (!line.empty() && std::isdigit(static_cast<unsigned char>(line.front()))) {
-            if (!ParseDosLine(line, entry) || entry.name == "." || entry.name == "..")
+            if (!ParseDosLine(line, entry))
                 continue;
             entries.push_back(std::move(entry));
             continue;
@@ -926,7 +979,7 @@ std::vector<FtpEntry> ParseFtpListing(const std::string& listing)
             if (arrow != std::string::npos)
                 name.resize(arrow);
         }
-        if (name.empty() || name == "." || name == "..")
+        if (!IsListableName(name))
             continue;
         entry.name = name;
         entry.folder = line[0] == 'd';
@@ -950,7 +1003,7 @@ std::vector<FtpEntry> ParseMlsdListing(const std::string& listing)
         if (blank == std::string::npos || blank + 1 >= line.size())
             continue;
         std::string const name = line.substr(blank + 1);
-        if (name == "." || name == ".." || name.find('/') != std::string::npos)
+        if (!IsListableName(name) || name.find('/') != std::string::npos)
             continue;
         std::string type;
         int64_t size = -1;

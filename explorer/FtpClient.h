@@ -202,11 +202,13 @@ private:
 /// Entries of an FTP LIST answer: Unix-style lines ("drwxr-xr-x 2 u g 4096
 /// Jan 1 2026 name", links "lrwxrwxrwx ... name -> target" by their name,
 /// marked `link`) and DOS-style lines ("12-17-26 07:30AM <DIR> name",
-/// "12-17-26 07:30AM 1234 name"); "." and ".." and other lines left out.
+/// "12-17-26 07:30AM 1234 name"); "." and "..", names longer than 255
+/// bytes and other lines left out.
 std::vector<FtpEntry> ParseFtpListing(const std::string& listing);
 /// Entries of an MLSD answer ("type=dir;size=4096;modify=...; name"); the
-/// folder itself and its parent left out, links the server does not follow
-/// ("type=OS.unix=slink:...") marked `link`.
+/// folder itself, its parent and names longer than 255 bytes left out,
+/// links the server does not follow ("type=OS.unix=slink:...") marked
+/// `link`.
 std::vector<FtpEntry> ParseMlsdListing(const std::string& listing);
 
 } // namespace vistrel

@@ -495,10 +495,11 @@ namespace vistrel::testing {
 
 // A plug-in's own state read from a slideshow is checked before lilv or the
 // plug-in sees it: x42's balance keeps one string property; a saved state
-// without its "a pset:Preset" statement, and one whose string is a number
-// literal, load the slideshow without the plug-in, a message naming the
-// file, the plug-in and what is wrong, and the graph's data kept for the
-// next save.
+// without its "a pset:Preset" statement, one whose string is a number
+// literal or a string with a language (the plug-in declares no string
+// there), and one that opens more lists than the check lets serd read,
+// load the slideshow without the plug-in, a message naming the file, the
+// plug-in and what is wrong, and the graph's data kept for the next save.
 TEST_F(PlugInPlaybackTest, CraftedOwnStatesLeaveThePlugInOutWithAMessageAndKeepTheirData)
 {
     PlayListEntry* e = DropTone(5000);
@@ -535,7 +536,12 @@ TEST_F(PlugInPlaybackTest, CraftedOwnStatesLeaveThePlugInOutWithAMessageAndKeepT
     const CraftCase cases[] = {
         { "no preset statement", preset, std::string("a pset:Preset ;").size(), "", "no subject is a preset" },
         { "a number for a string", open, close + 3 - open, "12", "holds a value of type" },
+        { "a string with a language for a plain one", open, close + 3 - open, "\"x\"@en",
+            "holds a string with a language tag where the plug-in keeps a string" },
+        { "lists nested past the limit", open, close + 3 - open, std::string(close + 3 - open, '('),
+            "lists or blank nodes nested more than 64 deep" },
     };
+    ASSERT_GT(close + 3 - open, 64u) << "the string is long enough to hold more than 64 list openings";
     for (const CraftCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::string crafted = text;

@@ -9,12 +9,14 @@
 
 #include "explorer/tests/FtpServer.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -77,6 +79,14 @@ TEST(FtpClient, ListsAFolderAndDownloadsAFileByteForByte)
     EXPECT_FALSE(fs::exists(missing + ".part"));
 }
 
+// A listing kept among the fuzzer's seeds.
+std::string ListingSeed(const std::string& name)
+{
+    std::ifstream in(std::string(VISTREL_SOURCE_DIR) + "/fuzz/seeds/ftplisting/" + name, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    return text.empty() ? "missing seed " + name + "\r\n" : text;
+}
+
 TEST(FtpClient, ListingLinesGiveNamesKindsAndSizes)
 {
     struct Listed {
@@ -86,7 +96,7 @@ TEST(FtpClient, ListingLinesGiveNamesKindsAndSizes)
         bool link;
     };
     const struct {
-        const char* style;
+        std::string style;
         std::vector<FtpEntry> (*parse)(const std::string&);
         std::string listing;
         std::vector<Listed> entries;
@@ -107,6 +117,36 @@ TEST(FtpClient, ListingLinesGiveNamesKindsAndSizes)
             " Volume in drive C has no label\r\n",
             { { "Holiday 2026", true, -1, false }, { "beach photo.jpg", false, 1234567, false },
                 { "notes.txt", false, 12, false } } },
+        { "dos, as Windows servers vary it", ParseFtpListing,
+            "12-17-26 07:30 AM <dir> lower\r\n"
+            "1-2-26 7:30pm 5 tiny\r\n"
+            "12-17-26\t07:30\t12\ttabbed\r\n"
+            "12-17-26  07:30AM  12   trailing blanks  \r\n"
+            "12-17-26  07:30AM  99999999999999999999 huge\r\n"
+            "12-17-26  07:30AM       <DIR>\r\n"
+            "12-17-26  07:305  12 minutes\r\n"
+            "123-17-26  07:30AM  12 month\r\n"
+            "12-17-26  07:30AMX 12 meridiem\r\n"
+            "12-17-26  07:30AM  12x glued\r\n"
+            "12-17-26  07:30AM  12 return\rinside\r\n",
+            { { "lower", true, -1, false }, { "tiny", false, 5, false }, { "tabbed", false, 12, false },
+                { "trailing blanks  ", false, 12, false }, { "huge", false, -1, false } } },
+        // A name longer than a local file system takes (255 bytes) leaves
+        // its line out, and only that line.
+        { "dos, long names", ParseFtpListing,
+            "12-17-26  11:05PM  1234 " + std::string(255, 'x') + "\r\n"
+            "12-17-26  11:05PM  1234 " + std::string(256, 'y') + "\r\n"
+            + ListingSeed("regress-dos-name-50000.txt") + "01-02-2026  19:30  12 notes.txt\r\n",
+            { { std::string(255, 'x'), false, 1234, false }, { "notes.txt", false, 12, false } } },
+        { "unix, long names", ParseFtpListing,
+            "-rw-r--r--   1 user group  1234 Dec 14  2025 " + std::string(256, 'y') + "\r\n"
+            "lrwxrwxrwx   1 user group     4 Dec 14 20:00 " + std::string(255, 'x') + " -> " + std::string(300, 'z') + "\r\n"
+            "-rw-r--r--   1 user group    12 Dec 14  2025 notes.txt\r\n",
+            { { std::string(255, 'x'), false, -1, true }, { "notes.txt", false, 12, false } } },
+        { "mlsd, long names", ParseMlsdListing,
+            "type=file;size=1234; " + std::string(256, 'y') + "\r\n"
+            "type=file;size=12; notes.txt\r\n",
+            { { "notes.txt", false, 12, false } } },
         { "mlsd", ParseMlsdListing,
             "type=cdir;modify=20261217073000; .\r\n"
             "type=pdir;modify=20261217073000; ..\r\n"

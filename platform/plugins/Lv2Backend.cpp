@@ -407,8 +407,8 @@ private:
                 continue;
             std::string const type = lilv_node_as_uri(node);
             static const std::pair<const char*, std::vector<std::string>> kTypes[] = {
-                { LV2_ATOM__String, { "a string" } },
-                { LV2_ATOM__Path, { "a string", "a URI", LV2_ATOM__Path } },
+                { LV2_ATOM__String, { kLv2StringKind, kLv2LanguageStringKind, kLv2TypedStringKind } },
+                { LV2_ATOM__Path, { kLv2StringKind, "a URI", LV2_ATOM__Path } },
                 { LV2_ATOM__URI, { "a URI" } },
                 { LV2_ATOM__URID, { "a URI" } },
                 { LV2_ATOM__Float, { std::string(kXsd) + "float" } },

@@ -14,13 +14,19 @@ constexpr const char* kTurtleRdfType = "http://www.w3.org/1999/02/22-rdf-syntax-
 constexpr const char* kTurtlePresetClass = "http://lv2plug.in/ns/ext/presets#Preset";
 constexpr const char* kTurtleAppliesTo = "http://lv2plug.in/ns/lv2core#appliesTo";
 constexpr const char* kTurtleStateProperty = "http://lv2plug.in/ns/ext/state#state";
-constexpr const char* kTurtleXsdString = "http://www.w3.org/2001/XMLSchema#string";
+
+// Lists and blank nodes a plug-in's state may nest: lilv writes a state
+// one or two deep (its properties in `state:state [ ... ]`, a vector's
+// values in a list inside), and nothing installed nests beyond three.
+// serd reads each level by recursion, so a text nested some ten thousand
+// deep would overflow the stack.
+constexpr size_t kMaxTurtleNesting = 64;
 
 struct StateTriple {
     std::string subject;
     std::string predicate;
     std::string object;
-    std::string kind; ///< "a URI", "a blank node", or the literal's datatype ("a string" when it names none)
+    std::string kind; ///< as Lv2DeclaredKinds names it
 };
 
 struct TurtleRead {
@@ -55,7 +61,7 @@ SerdStatus TurtleOnPrefix(void* handle, const SerdNode* name, const SerdNode* ur
 }
 
 SerdStatus TurtleOnStatement(void* handle, SerdStatementFlags, const SerdNode*, const SerdNode* subject,
-    const SerdNode* predicate, const SerdNode* object, const SerdNode* datatype, const SerdNode*)
+    const SerdNode* predicate, const SerdNode* object, const SerdNode* datatype, const SerdNode* language)
 {
     auto& read = *static_cast<TurtleRead*>(handle);
     auto name = [&](const SerdNode* node) {
@@ -66,9 +72,18 @@ SerdStatus TurtleOnStatement(void* handle, SerdStatementFlags, const SerdNode*, 
     triple.predicate = TurtleExpandedUri(read.env, predicate);
     if (object->type == SERD_LITERAL) {
         triple.object = SerdNodeText(object);
-        triple.kind = datatype ? TurtleExpandedUri(read.env, datatype) : std::string();
-        if (triple.kind.empty() || triple.kind == kTurtleXsdString)
-            triple.kind = "a string";
+        // A language tag or xsd:string makes an atom other than a plain
+        // string of it (lilv gives the plug-in an atom:Literal).
+        if (language && language->type != SERD_NOTHING)
+            triple.kind = kLv2LanguageStringKind;
+        else if (datatype && datatype->type != SERD_NOTHING) {
+            triple.kind = TurtleExpandedUri(read.env, datatype);
+            if (triple.kind.empty()) {
+                read.error = "a name that cannot be resolved";
+                return SERD_ERR_BAD_SYNTAX;
+            }
+        } else
+            triple.kind = kLv2StringKind;
     } else {
         triple.object = name(object);
         triple.kind = object->type == SERD_BLANK ? "a blank node" : "a URI";
@@ -89,11 +104,72 @@ SerdStatus TurtleOnError(void* handle, const SerdError* error)
     return SERD_SUCCESS;
 }
 
+// The deepest nesting of lists and blank nodes in `text`, counted up to
+// one past `limit`: each '(' and '[' opens a level, each ')' and ']' closes
+// one. Strings, IRIs, comments and escaped characters are skipped, so a
+// bracket inside them counts for nothing. Where the text is not Turtle the
+// count may be off, but never below serd's own before its first error
+// (serd reads strictly here and stops at that error).
+size_t TurtleNesting(std::string_view text, size_t limit)
+{
+    size_t depth = 0;
+    size_t deepest = 0;
+    size_t at = 0;
+    while (at < text.size() && deepest <= limit) {
+        char const c = text[at];
+        if (c == '#') {
+            // A comment, to the line's end.
+            at = std::min(text.find_first_of("\r\n", at), text.size());
+        } else if (c == '<') {
+            size_t const end = text.find('>', at);
+            at = end == std::string_view::npos ? text.size() : end + 1;
+        } else if (c == '"' || c == '\'') {
+            std::string const triple(3, c);
+            bool const isLong = text.substr(at, 3) == triple;
+            at += isLong ? 3 : 1;
+            while (at < text.size()) {
+                char const d = text[at];
+                if (d == '\\') {
+                    at += 2;
+                } else if (isLong && d == c) {
+                    // Three quotes end the string; serd takes the byte
+                    // after a lone quote as it stands, a backslash too.
+                    if (text.substr(at, 3) == triple) {
+                        at += 3;
+                        break;
+                    }
+                    at += 2;
+                } else if (!isLong && d == c) {
+                    ++at;
+                    break;
+                } else if (!isLong && (d == '\n' || d == '\r')) {
+                    break; // serd refuses a short string over a line end
+                } else {
+                    ++at;
+                }
+            }
+        } else if (c == '\\') {
+            at += 2;
+        } else {
+            if (c == '(' || c == '[')
+                deepest = std::max(deepest, ++depth);
+            else if ((c == ')' || c == ']') && depth > 0)
+                --depth;
+            ++at;
+        }
+    }
+    return deepest;
+}
+
 // The statements of `text`; false with the reason when it does not read.
 bool ReadTurtle(std::string_view text, std::vector<StateTriple>& triples, std::string& why)
 {
     if (text.find('\0') != std::string_view::npos) {
         why = "a NUL byte in the text";
+        return false;
+    }
+    if (TurtleNesting(text, kMaxTurtleNesting) > kMaxTurtleNesting) {
+        why = "lists or blank nodes nested more than " + std::to_string(kMaxTurtleNesting) + " deep";
         return false;
     }
     std::string const copy(text);
@@ -111,6 +187,9 @@ bool ReadTurtle(std::string_view text, std::vector<StateTriple>& triples, std::s
             read.env, reinterpret_cast<const uint8_t*>(name), reinterpret_cast<const uint8_t*>(uri));
     SerdReader* reader = serd_reader_new(SERD_TURTLE, &read, nullptr, TurtleOnBase, TurtleOnPrefix, TurtleOnStatement, nullptr);
     serd_reader_set_error_sink(reader, TurtleOnError, &read);
+    // Every error refuses the text; a lax reader would go on after it on
+    // the next line, past what the nesting count skipped as a string.
+    serd_reader_set_strict(reader, true);
     SerdStatus const status = serd_reader_read_string(reader, reinterpret_cast<const uint8_t*>(copy.c_str()));
     serd_reader_free(reader);
     serd_env_free(read.env);
@@ -193,10 +272,17 @@ bool CheckLv2StateText(std::string_view text, std::string_view reference, const 
     auto const said = [](const std::string& k) { return k.rfind("a ", 0) == 0 ? k : "a value of type <" + k + ">"; };
     for (const auto& [property, kind] : properties) {
         std::vector<std::string> kinds;
-        if (auto const known = expected.find(property); known != expected.end())
+        auto const known = expected.find(property);
+        if (known != expected.end())
             kinds.push_back(known->second);
-        else if (declared)
-            kinds = declared(property);
+        // A string with a language or of type xsd:string passes where the
+        // plug-in declares a string, also where its own state holds a plain
+        // one.
+        bool const tagged = kind == kLv2LanguageStringKind || kind == kLv2TypedStringKind;
+        if (declared && (known == expected.end() || (tagged && known->second == kLv2StringKind))) {
+            std::vector<std::string> const more = declared(property);
+            kinds.insert(kinds.end(), more.begin(), more.end());
+        }
         if (kinds.empty()) {
             why = "the plug-in keeps no property <" + property + ">";
             return false;
