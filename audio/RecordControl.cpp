@@ -3,6 +3,7 @@
 #include "audio/PlaybackUnit.h"
 #include "engine/core/Messages.h"
 #include "engine/projects/ProjektInfo.h"
+#include "platform/ui/EventPump.h"
 
 namespace vistrel {
 
@@ -98,6 +99,9 @@ bool RecordControl::Start(const RecordRequest& request)
         unit->inUse = 0;
         return false;
     }
+    // The take runs from the message loop, buffer by buffer: the end of the
+    // program waits for it to stop as Escape stops it.
+    ui::BeginLoopJob();
     return true;
 }
 
@@ -117,6 +121,7 @@ void RecordControl::StopRecording()
     unit->inUse = 0;
     if (m_meteringWanted)
         StartMetering(m_meterDevice, m_meterRate);
+    ui::EndLoopJob();
     if (onFinished)
         onFinished();
 }

@@ -376,7 +376,9 @@ void ProcessRecordedBuffer(WaveInInstance* instance, WaveInHeader* header)
             window->StopRecording();
             return;
         }
-        if (!(Settings().Flags & kOptionEscapeDoesNotStop) && ui::KeyPressedSinceLastPoll(ui::VK_ESCAPE)) {
+        // The session ending stops the take even where Escape is set not to.
+        if ((!(Settings().Flags & kOptionEscapeDoesNotStop) || ui::SessionEnding())
+            && ui::KeyPressedSinceLastPoll(ui::VK_ESCAPE)) {
             if (window) {
                 window->commandState = kRecordCommandEscape;
                 window->StopRecording();

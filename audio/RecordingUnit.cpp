@@ -13,6 +13,7 @@
 #include "engine/samples/Tracks.h"
 #include "engine/samples/VPointer.h"
 #include "platform/sound/SoundInputDevices.h"
+#include "platform/ui/EventPump.h"
 #include "platform/ui/KeyTracker.h"
 
 #include <QCoreApplication>
@@ -457,7 +458,7 @@ void CloseAIU(AudioInputUnit* unit)
         unit->device->Reset();
         QDeadlineTimer const bound(2000);
         while (!AllRecordBuffersReturned() && !bound.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            ui::PumpEvents(QEventLoop::AllEvents, 20);
         s_state.recordingActive = 0;
         unit->device->Close();
         // Reports that were still queued when the device closed.

@@ -44,10 +44,15 @@ namespace {
     DocumentFrameFactory* s_frameFactory = nullptr;
     bool s_closingUnattended = false;
 
+    // Never destroyed by the runtime: a document still open when the
+    // process is ended from inside its loop (exit() by the window system's
+    // plug-in when the display goes away) would be closed after the state it
+    // reaches (the disc library, the audio engine) is gone. Documents close
+    // only while the program runs (CloseAllProjekts).
     std::vector<std::unique_ptr<CRud4Doc>>& WindowlessDocuments()
     {
-        static std::vector<std::unique_ptr<CRud4Doc>> documents;
-        return documents;
+        static auto* documents = new std::vector<std::unique_ptr<CRud4Doc>>;
+        return *documents;
     }
 
     // Destroys a windowless document; false when `doc` is not one.

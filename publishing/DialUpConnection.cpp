@@ -3,6 +3,7 @@
 #include "controls/dialogs/DialogRun.h"
 #include "engine/services/PublishingService.h"
 #include "platform/net/NetworkManager.h"
+#include "platform/ui/EventPump.h"
 #include "publishing/InternetConnectionDlg.h"
 #include "publishing/WebPublishingSettings.h"
 
@@ -55,7 +56,7 @@ bool HangUpConnection(const std::string& activePath)
     while (net::ActiveConnectionState(activePath) != net::kActiveDeactivated) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        ui::PumpEvents(QEventLoop::ExcludeUserInputEvents, 20);
         QThread::msleep(20);
     }
     return true;

@@ -9,6 +9,7 @@
 #include "media/writers/wm/WMVExport.h"
 #include "media/writers/wm/WebStreamExport.h"
 #include "platform/net/HttpClient.h"
+#include "platform/ui/EventPump.h"
 #include "platform/ui/KeyTracker.h"
 #include "publishing/MyInternetSession.h"
 #include "publishing/WebPublishingDialogs.h"
@@ -189,7 +190,7 @@ int WebPublisher::Upload()
             if (length == 0 || !m_callback)
                 return;
             m_callback->SetProgress(int32_t(uint32_t(sent)));
-            QCoreApplication::processEvents();
+            ui::PumpEvents();
             if (m_callback->IsCancelled() != 0 || ui::KeyPressedSinceLastPoll(ui::VK_ESCAPE))
                 control.cancel = true;
         };

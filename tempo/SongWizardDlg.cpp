@@ -10,6 +10,7 @@
 #include "engine/services/AudioService.h"
 #include "engine/services/ShellService.h"
 #include "engine/wave/MediaOpen.h"
+#include "platform/ui/EventPump.h"
 #include "platform/ui/Requesters.h"
 #include "tempo/FolderSoundPool.h"
 
@@ -100,7 +101,7 @@ CSongWizardDlg::CSongWizardDlg(ProjektInfo* slideshow, std::unique_ptr<FolderSou
         if (clock.isValid() && !clock.hasExpired(40))
             return;
         clock.start();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ui::PumpEvents(QEventLoop::AllEvents, 5);
     };
     setWindowTitle(QStringLiteral("Song Wizard"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -2,6 +2,8 @@
 
 #include "controls/dialogs/DialogLook.h"
 #include "controls/dialogs/ProgressRules.h"
+#include "platform/ui/EventPump.h"
+#include "platform/ui/KeyTracker.h"
 #include "platform/ui/Requesters.h"
 #include "resources/StringTable.h"
 
@@ -95,7 +97,7 @@ void CProgressDlg1::OnInitDialog()
 
 void CProgressDlg1::reject() { m_cancelled = 1; }
 
-void CProgressDlg1::PumpMessages() { QCoreApplication::processEvents(); }
+void CProgressDlg1::PumpMessages() { ui::PumpEvents(); }
 
 void CProgressDlg1::SetPosition(int position)
 {
@@ -131,7 +133,8 @@ void CProgressDlg1::UpdateTimeLeft(int position)
 int CProgressDlg1::CheckCancel()
 {
     PumpMessages();
-    int const cancelled = m_cancelled;
+    // The session ending cancels as the Cancel button does.
+    int const cancelled = m_cancelled || ui::SessionEnding() ? 1 : 0;
     m_cancelled = 0;
     return cancelled;
 }

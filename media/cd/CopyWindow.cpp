@@ -1,5 +1,8 @@
 #include "media/cd/CopyWindow.h"
 
+#include "platform/ui/EventPump.h"
+#include "platform/ui/KeyTracker.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -58,8 +61,9 @@ CMyDAC::CMyDAC(cd::Disc* disc, CHDSave* writer, int32_t start, int32_t length, c
 
 void CMyDAC::Pump()
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (m_window.Cancelled())
+    ui::PumpEvents(QEventLoop::AllEvents, 5);
+    // The session ending stops the copy as Cancel does.
+    if (m_window.Cancelled() || ui::SessionEnding())
         StopCopy();
 }
 

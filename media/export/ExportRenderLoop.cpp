@@ -29,6 +29,7 @@
 #include "media/export/PostExportCommand.h"
 #include "media/readers/FrameHelpers.h"
 #include "platform/ByteOrder.h"
+#include "platform/ui/EventPump.h"
 #include "platform/ui/KeyTracker.h"
 #include "resources/StringTable.h"
 #include "video/FrameRenderer.h"
@@ -686,7 +687,7 @@ int32_t ExportRenderLoop(VideoExportJob* job)
         // Let waiting events through: the progress moves and Escape reaches
         // the key tracker.
         repaints.Tick();
-        QCoreApplication::processEvents();
+        ui::PumpEvents();
         bool const cancelled = job->callback && job->callback->IsCancelled() != 0;
         bool const escape = ui::KeyPressedSinceLastPoll(ui::VK_ESCAPE) && IsOwnWindowForeground();
         if (cancelled || escape) {

@@ -11,6 +11,7 @@
 #include "media/readers/FrameHelpers.h"
 #include "media/writers/AVIExport.h"
 #include "media/writers/VideoExportSettings.h"
+#include "platform/ui/EventPump.h"
 #include "platform/ui/KeyTracker.h"
 #include "resources/StringTable.h"
 
@@ -120,7 +121,7 @@ int TranscodeToAvi(IOVVideoStream* reader, IOVVideoExport* writer, const std::st
                 ShowProgress(std::min(time, duration));
                 // Let waiting events through: the progress moves and Escape
                 // reaches the key tracker.
-                QCoreApplication::processEvents();
+                ui::PumpEvents();
                 if (ui::KeyPressedSinceLastPoll(ui::VK_ESCAPE) && IsOwnWindowForeground())
                     break;
                 // The next frame starts where this one ends; the reader

@@ -147,7 +147,10 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(homePath);
     setenv("VISTREL_HOME", homePath.c_str(), 1);
 
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, unless a case run in a process of its own needs a real
+    // window system (a drag that holds, a display that goes away).
+    const char* platform = std::getenv("VISTREL_TEST_QPA_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", platform && *platform ? platform : "offscreen");
     QApplication app(argc, argv);
     // Calls posted to the user-interface thread (a sound device's reports)
     // run in the event loop, as in the program.

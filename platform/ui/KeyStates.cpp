@@ -10,6 +10,7 @@ namespace {
     std::array<std::atomic<bool>, 256> s_down {};
     std::array<std::atomic<bool>, 256> s_pressed {};
     std::atomic<bool (*)()> s_foreground { nullptr };
+    std::atomic<bool> s_sessionEnding { false };
 
 } // namespace
 
@@ -17,6 +18,8 @@ bool IsKeyDown(int32_t virtualKey)
 {
     if (virtualKey < 0 || virtualKey >= int32_t(s_down.size()))
         return false;
+    if (virtualKey == VK_ESCAPE && s_sessionEnding)
+        return true;
     return s_down[size_t(virtualKey)];
 }
 
@@ -25,7 +28,7 @@ bool KeyPressedSinceLastPoll(int32_t virtualKey)
     if (virtualKey < 0 || virtualKey >= int32_t(s_down.size()))
         return false;
     bool const pressed = s_pressed[size_t(virtualKey)].exchange(false);
-    return pressed || s_down[size_t(virtualKey)];
+    return pressed || s_down[size_t(virtualKey)] || (virtualKey == VK_ESCAPE && s_sessionEnding);
 }
 
 void SetKeyState(int32_t virtualKey, bool down)
@@ -58,7 +61,11 @@ void SetForegroundQuery(bool (*query)()) { s_foreground = query; }
 bool OwnWindowInForeground()
 {
     bool (*query)() = s_foreground;
-    return !query || query();
+    return s_sessionEnding || !query || query();
 }
+
+void SetSessionEnding(bool ending) { s_sessionEnding = ending; }
+
+bool SessionEnding() { return s_sessionEnding; }
 
 } // namespace ui

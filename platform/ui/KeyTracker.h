@@ -39,4 +39,11 @@ void SetKeyDownForTests(int32_t virtualKey, bool down);
 /// Releases every key (tests, and when the program loses the focus).
 void ReleaseAllKeys();
 
+/// The session is ending (the program was asked to end by a signal): from
+/// now on Escape counts as held and pressed in every poll, and the program's
+/// windows as in the foreground, so that every long job stops at its next
+/// poll of Escape the way the user's Escape stops it. Cleared with false.
+void SetSessionEnding(bool ending);
+bool SessionEnding();
+
 } // namespace ui

@@ -1,5 +1,7 @@
 #include "shell/app/MessagePump.h"
 
+#include "platform/ui/EventPump.h"
+
 #include <QCoreApplication>
 
 namespace vistrel {
@@ -13,7 +15,7 @@ int& DrawingInProgress()
 void PumpMessages()
 {
     if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        ui::PumpEvents(QEventLoop::AllEvents);
 }
 
 }  // namespace vistrel

@@ -90,6 +90,14 @@ public:
     /// InitInstance, the message loop, ExitInstance. A failed start-up ends
     /// with 1 after ExitInstance.
     int Run(QApplication& app, const QStringList& arguments);
+    /// The process is being ended from inside the message loop (exit() by
+    /// the window system's plug-in when the display goes away): what would
+    /// run on or hold the program's state while the runtime tears down
+    /// (playback, the disc library's discs) stops, in a fixed order, before
+    /// exit returns to the runtime. Nothing is saved and no window is
+    /// touched; the documents stay open to the end. Called from the exit
+    /// handler that Run registers.
+    void EndInterruptedRun();
     /// The idle work: true when more idle time is wanted.
     bool OnIdle(long count);
     /// Asks for idle processing from the next turn of the loop.

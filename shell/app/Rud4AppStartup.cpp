@@ -21,6 +21,7 @@
 #include "engine/core/EngineState.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/Projects.h"
+#include "engine/services/AudioService.h"
 #include "engine/services/VideoService.h"
 #include "imaging/ImagingServices.h"
 #include "imaging/PalEffect.h"
@@ -66,6 +67,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -75,6 +77,15 @@ using namespace vistrel;
 
 namespace {
 CRud4App* s_running = nullptr;
+
+// Runs at exit(), before the statics that existed when it was registered
+// are destroyed (the runtime runs exit handlers and static destructors in
+// the reverse order of their registration).
+void EndRunAtExit()
+{
+    if (s_running && s_running->LoopRunning())
+        s_running->EndInterruptedRun();
+}
 }  // namespace
 
 /// What one run of the program holds between InitInstance and ExitInstance.
@@ -393,6 +404,19 @@ int CRud4App::ExitInstance(int loopCode)
     return loopCode;
 }
 
+void CRud4App::EndInterruptedRun()
+{
+    m_loopRunning = false;
+    if (!m_run)
+        return;
+    // The sound first: its thread reads the projects.
+    if (m_run->engineStarted)
+        Audio().StopPlayback();
+    // The discs hold encoders the program made for them; the disc library
+    // releases them while the program's side is still there.
+    DiscLibrary().UnloadDiscLibrary();
+}
+
 int CRud4App::Run(QApplication& app, const QStringList& arguments)
 {
     if (!InitInstance(arguments)) {
@@ -402,6 +426,10 @@ int CRud4App::Run(QApplication& app, const QStringList& arguments)
     app.setQuitOnLastWindowClosed(true);
     app.installEventFilter(m_run.get());
     RequestIdle();
+    // Registered after start-up, so that it runs before the statics that
+    // start-up created are destroyed; once per process.
+    static bool const exitHandlerRegistered = std::atexit(EndRunAtExit) == 0;
+    (void)exitHandlerRegistered;
     // The session's request to end is taken once there is a main window to
     // close; a signal sent earlier waits, blocked, until then.
     TerminationSignals termination;

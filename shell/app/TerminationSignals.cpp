@@ -1,11 +1,16 @@
 #include "shell/app/TerminationSignals.h"
 
 #include "editing/Rud4Doc.h"
+#include "platform/ui/EventPump.h"
+#include "platform/ui/KeyTracker.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDrag>
+#include <QKeyEvent>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QWindow>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -56,8 +61,10 @@ TerminationSignals::TerminationSignals(QObject* parent)
 
 TerminationSignals::~TerminationSignals()
 {
-    if (m_ending)
+    if (m_ending) {
         vistrel::SetClosingUnattended(false);
+        ui::SetSessionEnding(false);
+    }
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -79,22 +86,64 @@ void TerminationSignals::OnSignal()
         m_ending = true;
         // No one is there to answer a question about unsaved changes.
         vistrel::SetClosingUnattended(true);
+        // A long job under way stops at its next look at Escape, undoing
+        // what it changed as it does for the user's Escape.
+        ui::SetSessionEnding(true);
     }
     m_steps.start();
     Unwind();
 }
 
+namespace {
+
+    // A drag held with the mouse button down runs a loop of its own, left
+    // only when the button is let go or Escape is pressed.
+    bool EndHeldDrag()
+    {
+        QDrag* held = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (QDrag* drag = window->findChild<QDrag*>())
+                held = drag;
+        }
+        if (!held)
+            return false;
+        QWindow* target = QGuiApplication::focusWindow();
+        if (!target)
+            target = QGuiApplication::topLevelWindows().value(0);
+        if (!target)
+            return false;
+        // The drag watches the keys of every window and ends, dropping
+        // nothing, at an Escape press.
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &escape);
+        return true;
+    }
+
+    // Control is back in the outermost message loop: no dialog's, menu's or
+    // drag's loop runs, and no long job lets events through from inside an
+    // event handler.
+    bool InOutermostLoop() { return QThread::currentThread()->loopLevel() <= 1 && !ui::PumpRunning(); }
+
+} // namespace
+
 void TerminationSignals::Unwind()
 {
+    // A long job that lets events through (a pass, a take, a transfer) is
+    // stopped by the session's Escape and ends by itself; the windows it
+    // works on, and the dialog it runs in, stay until it has. A menu, a
+    // dialog or a drag opened above it is ended first.
+    int const loopLevel = QThread::currentThread()->loopLevel();
+    int const jobLevel = ui::InnermostPumpLoopLevel();
+    bool const aboveJob = jobLevel == 0 || loopLevel > jobLevel;
     // The innermost first: a menu (a sub-menu before its parent), then the
     // modal window on top. Each returns from its own loop, and the code that
     // opened it goes on with the answer "cancelled" before anything it uses
     // is closed.
-    if (QWidget* popup = QApplication::activePopupWidget()) {
+    if (QWidget* popup = QApplication::activePopupWidget(); popup && aboveJob) {
         popup->close();
         return;
     }
-    if (QWidget* modal = QApplication::activeModalWidget()) {
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && aboveJob) {
         if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
             dialog->reject();
         // A dialog that refuses to be cancelled, or a modal window that is
@@ -105,9 +154,11 @@ void TerminationSignals::Unwind()
             modal->hide();
         return;
     }
+    if (loopLevel > 1 && aboveJob && EndHeldDrag())
+        return;
     // A loop that waits for something other than the user (a process, a
     // transfer) ends by itself; the closing waits for it.
-    if (QThread::currentThread()->loopLevel() > 1 || m_closePosted)
+    if (!InOutermostLoop() || m_closePosted)
         return;
     // The closing runs once control is back in the outermost loop, not in
     // the middle of an event handler that lets events through: an object
@@ -116,7 +167,10 @@ void TerminationSignals::Unwind()
     auto* closer = new QObject(this);
     connect(closer, &QObject::destroyed, this, [this] {
         m_closePosted = false;
-        CloseEverything();
+        // A dialog, a drag or a job begun since is left to end first; the
+        // next step tries again.
+        if (InOutermostLoop())
+            CloseEverything();
     });
     closer->deleteLater();
 }

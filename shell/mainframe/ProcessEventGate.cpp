@@ -1,5 +1,6 @@
 #include "shell/mainframe/ProcessEventGate.h"
 
+#include "platform/ui/EventPump.h"
 #include "platform/ui/KeyTracker.h"
 
 #include <QCoreApplication>
@@ -69,7 +70,7 @@ void LetEventsThroughGate()
     GateState& state = Gate();
     if (!state.gate || state.sincePump.elapsed() < kPumpIntervalMs)
         return;
-    QCoreApplication::processEvents();
+    ui::PumpEvents();
     state.sincePump.restart();
 }
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -51,6 +52,20 @@ inline int RunChildCase(const std::string& filter, const std::vector<std::pair<s
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// This process's sanitizer options with the strict string checks off, for
+/// a child that goes through a library which hands the C string functions
+/// buffers it knows to be unterminated: libcurl parses FTP replies with
+/// strtol straight out of its receive buffer, and the X keyboard library
+/// reads its strings with a bounded strndup. All other checks stay on.
+inline std::string LenientStringSanitizerOptions()
+{
+    const char* own = std::getenv("ASAN_OPTIONS");
+    std::string options = own ? own : "";
+    for (size_t at; (at = options.find("strict_string_checks=1")) != std::string::npos;)
+        options.replace(at, 22, "strict_string_checks=0");
+    return options;
 }
 
 } // namespace vistrel::testing

@@ -11,6 +11,7 @@
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "shell/arranger/ProjektDrawState.h"
+#include "shell/mainframe/MainFrm.h"
 #include "shell/tests/FileManagerSupport.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/NothingToSave.h"

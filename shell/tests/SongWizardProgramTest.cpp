@@ -29,6 +29,7 @@
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 #include "shell/tests/Settle.h"
+#include "shell/tests/SongPoolSupport.h"
 #include "tempo/SongWizardDlg.h"
 #include "tempo/SoundPoolProvider.h"
 
@@ -59,67 +60,13 @@ using namespace vistrel;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
+using vistrel::testing::MakePool;
 namespace fs = std::filesystem;
 
 constexpr uint32_t kSongWizardCommand = 22764;
 constexpr uint32_t kAddTrackCommand = 33564;
 
 using vistrel::testing::Settle;
-
-// A stereo sine loop of `bars` bars at 120 BPM with the stored tempo 120.
-void MakeTaggedLoop(const fs::path& path, int bars, int frequency)
-{
-    fs::create_directories(path.parent_path());
-    ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path.string(), "synth",
-                  std::to_string(2 * bars), "sine", std::to_string(frequency), "vol", "0.2" }),
-        0);
-    LoopDescription loop {};
-    loop.valueA = loop.valueB = loop.valueC = -1;
-    loop.tempo = 120;
-    loop.beatsPerBar = 4;
-    loop.beatUnit = 4;
-    uint8_t bytes[kLoopDescriptionBytes];
-    StoreLoopDescription(loop, bytes);
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::app);
-        uint32_t const size = kLoopDescriptionBytes;
-        out.write("tavu", 4);
-        out.write(reinterpret_cast<const char*>(&size), 4);
-        out.write(reinterpret_cast<const char*>(bytes), kLoopDescriptionBytes);
-    }
-    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
-    uint32_t const riff = uint32_t(fs::file_size(path) - 8);
-    f.seekp(4);
-    f.write(reinterpret_cast<const char*>(&riff), 4);
-}
-
-// The pool: Drums and Bass follow the pattern (two variations), Vocals and
-// "FX Hits" play freely.
-fs::path MakePool(const ProgramHome& home, const std::string& styleTable, bool copies, bool openers = false)
-{
-    fs::path const pool = home.Path() / "Pools" / "Small pool";
-    if (openers) {
-        MakeTaggedLoop(pool / "Drums" / "beatintro.wav", 1, 130);
-        MakeTaggedLoop(pool / "Drums" / "beatend.wav", 1, 140);
-        MakeTaggedLoop(pool / "Bass" / "bassintro.wav", 1, 75);
-        MakeTaggedLoop(pool / "Bass" / "bassend.wav", 1, 85);
-    }
-    MakeTaggedLoop(pool / "Drums" / "beat1.wav", 1, 110);
-    MakeTaggedLoop(pool / "Drums" / "beat2.wav", 2, 120);
-    MakeTaggedLoop(pool / "Bass" / "bass1.wav", 1, 55);
-    MakeTaggedLoop(pool / "Bass" / "bass2.wav", 1, 65);
-    MakeTaggedLoop(pool / "Vocals" / "ooh.wav", 1, 440);
-    MakeTaggedLoop(pool / "Vocals" / "aah.wav", 2, 550);
-    MakeTaggedLoop(pool / "FX Hits" / "zap.wav", 1, 880);
-    std::ofstream inf(pool / "BPM.inf");
-    inf << "[SongWizard]\nStyleTable=" << styleTable << "\nCopyToHardDisk=" << (copies ? 1 : 0) << "\n";
-    std::ofstream ini(home.Path() / "vistrel.ini");
-    // The project folder two levels below the home, where a copy must stay.
-    fs::create_directories(home.Path() / "Projects" / "Mine");
-    ini << "[Paths]\nSoundPoolHDDirectory=" << pool.string()
-        << "\nExportDirectory=" << (home.Path() / "Projects" / "Mine").string() << "\n";
-    return pool;
-}
 
 // Chooses the style named `style` in the style chooser.
 void AnswerStyle(const std::string& style)
@@ -205,7 +152,7 @@ std::string WithoutSaveTime(std::string file)
 TEST(SongWizardProgram, HipHopProposesItsInstrumentsAndLengthsRoundToFourBarsUpTo1800)
 {
     ProgramHome home;
-    MakePool(home, "Basic_6B", false);
+    MakePool(home.Path(), "Basic_6B", false);
     ui::ScriptedRequesters requesters;
     SongWizardRandom() = Rand15(7);
     AnswerStyle("HipHop");
@@ -286,7 +233,7 @@ std::vector<std::pair<int32_t, int32_t>> ObjectSpans(const ProjektInfo* p, int32
 TEST(SongWizardProgram, AppendContinuesThePatternUndoRedoAndReplaceOneInstrument)
 {
     ProgramHome home;
-    MakePool(home, "Basic_6B", false);
+    MakePool(home.Path(), "Basic_6B", false);
     ui::ScriptedRequesters requesters;
     SongWizardRandom() = Rand15(11);
     AnswerStyle("HipHop");
@@ -372,7 +319,7 @@ std::vector<const PlayListEntry*> InstrumentObjects(const ProjektInfo* p, const 
 TEST(SongWizardProgram, IntrosOpenAndEndingsCloseTheSong)
 {
     ProgramHome home;
-    fs::path const pool = MakePool(home, "Basic_6B", false, true);
+    fs::path const pool = MakePool(home.Path(), "Basic_6B", false, true);
     {
         // The pool's harmonies, which its vocals do not have.
         std::ofstream inf(pool / "BPM.inf", std::ios::app);
@@ -449,7 +396,7 @@ TEST(SongWizardProgram, IntrosOpenAndEndingsCloseTheSong)
 TEST(SongWizardProgram, EscapeDuringAPassLeavesTheSavedSlideshowAsItWas)
 {
     ProgramHome home;
-    MakePool(home, "Basic_6B", false);
+    MakePool(home.Path(), "Basic_6B", false);
     ui::ScriptedRequesters requesters;
     SongWizardRandom() = Rand15(3);
     AnswerStyle("HipHop");
@@ -497,7 +444,7 @@ TEST(SongWizardProgram, EscapeDuringAPassLeavesTheSavedSlideshowAsItWas)
 TEST(SongWizardProgram, HardDiskCopiesOfLoopsStayInTheProjectFolder)
 {
     ProgramHome home;
-    MakePool(home, "../../x", true);
+    MakePool(home.Path(), "../../x", true);
     ui::ScriptedRequesters requesters;
     SongWizardRandom() = Rand15(5);
     // A table without entries: the pool's one style, named after its folder.

@@ -9,6 +9,7 @@
 #include "engine/services/VideoService.h"
 #include "platform/ProgramFolder.h"
 #include "platform/sound/SoundClock.h"
+#include "platform/ui/EventPump.h"
 #include "platform/win/Profile.h"
 #include "video/FrameRenderer.h"
 #include "video/StopWatch.h"
@@ -169,7 +170,7 @@ int32_t OpenFullScreenDisplay(std::unique_ptr<FullScreenWindow>& window)
     return 0;
 }
 
-void PumpPlaybackMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void PumpPlaybackMessages() { ui::PumpEvents(QEventLoop::AllEvents); }
 
 void MarkProjectObjectsForRedraw(ProjektInfo* project)
 {
