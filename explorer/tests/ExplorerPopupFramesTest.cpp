@@ -99,7 +99,7 @@ TEST(PoolBrowserFrame, ThePopupListsStylesPoolsAndTheFolderEntriesAndAChoiceSele
         frame.BuildPopupMenu(menu);
         std::vector<std::pair<uint32_t, std::string>> const expected { { 34230, "Rock && Roll" },
             { 34231, "Jazz [x]" }, { 0, "" }, { 34232, "Basic [x]" }, { 34233, "My soundpool 2" },
-            { 34234, "Set style..." }, { 34235, "Wähle eigenes Verzeichnis..." } };
+            { 34234, "Set style..." }, { 34235, "Choose your own folder..." } };
         EXPECT_EQ(Entries(menu), expected);
     }
     EXPECT_EQ(frame.ChooseFolderCommand(), 34234);
