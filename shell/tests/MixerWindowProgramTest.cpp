@@ -430,6 +430,13 @@ TEST(MixerWindowProgram, TheMasterSlotMenuFitsTheScreenAndThePlugInEditorOpensBe
         EXPECT_TRUE(editor->screen()->availableGeometry().contains(placed))
             << "the editor " << described(placed) << " leaves the screen "
             << described(editor->screen()->availableGeometry());
+        EXPECT_TRUE(placed.adjusted(-9, -9, 9, 9).intersects(mixer->frameGeometry()))
+            << "the editor " << described(placed) << " is not beside the mixer " << described(mixer->frameGeometry());
+        QWidget* bar = frame.ToolBar()->Window();
+        ASSERT_NE(bar, nullptr);
+        const QRect barRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        EXPECT_FALSE(placed.intersects(barRect)) << "the editor " << described(placed) << " covers the tool bar "
+                                                 << described(barRect);
         for (int i = 0; i < frame.ToolBar()->ButtonCount(); ++i) {
             const QRect button = frame.ToolBar()->ButtonScreenRect(i);
             EXPECT_FALSE(!button.isEmpty() && placed.intersects(button)) << "the editor covers tool button " << i;
