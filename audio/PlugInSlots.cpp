@@ -2,9 +2,11 @@
 
 #include "AudioEffects/plugins/FilterGraph.h"
 #include "AudioEffects/plugins/PlugInHost.h"
+#include "AudioEffects/plugins/PlugInProperties.h"
 #include "AudioEffects/plugins/PlugInSlotMenu.h"
 #include "audio/MixSettings.h"
 #include "audio/MixerParameters.h"
+#include "audio/MixerWindow.h"
 #include "audio/Reverb.h"
 #include "audio/ReverbDialog.h"
 #include "editing/PlugInSlotMenuFlag.h"
@@ -45,6 +47,13 @@ namespace {
         return graph && IsLiveGraph(graph) ? graph : nullptr;
     }
 
+    /// The editor of a slot's plug-in opens beside the mixer and belongs to
+    /// it.
+    void OpenSlotEditor(FilterGraph* graph, int position)
+    {
+        OpenPlugInPropertiesBeside(graph, position, TheMixerWindow());
+    }
+
     /// The position of the plug-in with `id`, -1 when there is none.
     int PositionOfId(FilterGraph* graph, int id, int* number = nullptr)
     {
@@ -69,7 +78,7 @@ namespace {
         PInNode* node = nullptr;
         if (FindPlugInNode(graph, after + 1, node) == 0 && node) {
             SetNodeSlotId(node, id);
-            OpenPlugInProperties(graph, after + 1);
+            OpenSlotEditor(graph, after + 1);
         }
     }
 
@@ -143,7 +152,7 @@ void OnPlugInSlotMenuCommand(ProjektInfo* project, uint32_t command)
         int number = 0;
         int const position = PositionOfId(graph, id, &number);
         if (position >= 0 && command == kSlotMenuReverb + uint32_t(number)) {
-            OpenPlugInProperties(graph, position);
+            OpenSlotEditor(graph, position);
             return;
         }
         if (position >= 0 || plugIn) {
@@ -229,7 +238,7 @@ void OpenPlugInSlotEditor(ProjektInfo* project, FilterGraph* graph, int id, int 
     }
     int const position = PositionOfId(graph, id);
     if (position >= 0)
-        OpenPlugInProperties(graph, position);
+        OpenSlotEditor(graph, position);
 }
 
 void EnableBuiltInReverbSlot(ProjektInfo* project, int kind)

@@ -9,11 +9,14 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vistrel {
@@ -41,7 +44,7 @@ WindowPlacement PlacementOf(const QWidget* window)
 
 } // namespace
 
-PlugInPropertiesDialog::PlugInPropertiesDialog(PInNode* node) : m_node(node)
+PlugInPropertiesDialog::PlugInPropertiesDialog(PInNode* node, QWidget* owner) : QDialog(owner), m_node(node)
 {
     setWindowTitle(QString::fromStdString(node->name));
     setObjectName("282");
@@ -112,8 +115,14 @@ PlugInPropertiesDialog::PlugInPropertiesDialog(PInNode* node) : m_node(node)
 
 PlugInPropertiesDialog::~PlugInPropertiesDialog()
 {
-    if (m_node && m_node->propertyWindow == this)
+    // Closed with its owner (the mixer), which deletes it without a close
+    // event: its placement is remembered all the same.
+    if (m_node && m_node->propertyWindow == this) {
+        m_node->placement = PlacementOf(this);
+        m_node->placement->showCmd = 0;
+        m_node->currentPage = 1;
         m_node->propertyWindow = nullptr;
+    }
 }
 
 float PlugInPropertiesDialog::SliderToValue(size_t control, int position) const
@@ -203,30 +212,77 @@ void PlugInPropertiesDialog::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-int OpenPlugInProperties(FilterGraph* graph, int position)
+void PlugInPropertiesDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+QPoint PlaceBeside(const QRect& owner, const QSize& size, const QRect& screen)
+{
+    // A gap of its own between the two windows, which also takes up a frame
+    // the window manager gives the window after it is placed.
+    constexpr int kGap = 8;
+    QRect const candidates[] = {
+        QRect(QPoint(owner.right() + 1 + kGap, owner.top()), size),
+        QRect(QPoint(owner.left() - kGap - size.width(), owner.top()), size),
+        QRect(QPoint(owner.left(), owner.top() - kGap - size.height()), size),
+        QRect(QPoint(owner.left(), owner.bottom() + 1 + kGap), size),
+    };
+    for (const QRect& r : candidates)
+        if (screen.contains(r))
+            return r.topLeft();
+    const QRect* best = &candidates[0];
+    int bestArea = -1;
+    for (const QRect& r : candidates) {
+        QRect const shown = r.intersected(screen);
+        int const area = shown.isEmpty() ? 0 : shown.width() * shown.height();
+        if (area > bestArea) {
+            best = &r;
+            bestArea = area;
+        }
+    }
+    int const x = std::clamp(best->left(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width()));
+    int const y = std::clamp(best->top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()));
+    return { x, y };
+}
+
+int OpenPlugInPropertiesBeside(FilterGraph* graph, int position, QWidget* owner)
 {
     PInNode* node = nullptr;
     if (FindPlugInNode(graph, position, node) != win::S_OK || !node->Instance())
         return 1;
-    if (node->propertyWindow) {
-        node->propertyWindow->show();
-        node->propertyWindow->raise();
-        return 0;
-    }
-    InstallPlugInWindows();
-    auto* window = new PlugInPropertiesDialog(node);
-    node->propertyWindow = window;
-    if (node->placement && node->placement->showCmd != 0) {
-        const win::RECT& r = node->placement->normal;
-        window->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    } else {
-        QSize const page = window->sizeHint();
-        window->move(0, kPageTop);
-        window->resize(page.width() + 20, page.height() + 70 - kPageTop);
+    PlugInPropertiesDialog* window = node->propertyWindow;
+    if (!window) {
+        InstallPlugInWindows();
+        window = new PlugInPropertiesDialog(node, owner);
+        node->propertyWindow = window;
+        if (node->placement && node->placement->showCmd != 0) {
+            const win::RECT& r = node->placement->normal;
+            window->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        } else {
+            QSize const page = window->sizeHint();
+            window->resize(page.width() + 20, page.height() + 70 - kPageTop);
+            if (owner && owner->isVisible()) {
+                QScreen* screen = owner->screen();
+                QRect const area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), window->size());
+                window->move(PlaceBeside(owner->frameGeometry(), window->size(), area));
+            } else {
+                window->move(0, kPageTop);
+            }
+        }
     }
     window->show();
+    window->raise();
+    window->activateWindow();
     return 0;
 }
+
+int OpenPlugInProperties(FilterGraph* graph, int position) { return OpenPlugInPropertiesBeside(graph, position, nullptr); }
 
 void ClosePlugInProperties(PInNode* node)
 {

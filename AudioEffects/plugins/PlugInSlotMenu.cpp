@@ -52,14 +52,23 @@ std::vector<SlotMenuItem> BuildPlugInSlotMenu(int kind, const std::vector<SlotMe
         }
     if (anyUsed)
         menu.push_back({});
-    // One sub-menu per class, in the order of the classes' names.
+    // One sub-menu per class, in the order of the classes' names (at most
+    // 30), then one, "Other", for the plug-ins of no class and those of the
+    // classes past the 30th: the menu stays one short column however many
+    // plug-ins are installed.
     std::vector<std::string> groups;
-    for (const SlotMenuPlugIn& plugIn : plugIns)
-        if (!plugIn.group.empty() && std::find(groups.begin(), groups.end(), plugIn.group) == groups.end())
+    bool anyOther = false;
+    for (const SlotMenuPlugIn& plugIn : plugIns) {
+        if (plugIn.group.empty())
+            anyOther = true;
+        else if (std::find(groups.begin(), groups.end(), plugIn.group) == groups.end())
             groups.push_back(plugIn.group);
+    }
     std::stable_sort(groups.begin(), groups.end(), SlotMenuGroupLess);
-    if (groups.size() > size_t(kSlotMenuSubMenus))
+    if (groups.size() > size_t(kSlotMenuSubMenus)) {
         groups.resize(size_t(kSlotMenuSubMenus));
+        anyOther = true;
+    }
     for (const std::string& group : groups) {
         SlotMenuItem sub { 0, group, false, {} };
         for (size_t i = 0; i < plugIns.size(); ++i)
@@ -67,10 +76,13 @@ std::vector<SlotMenuItem> BuildPlugInSlotMenu(int kind, const std::vector<SlotMe
                 sub.items.push_back(entry(i));
         menu.push_back(std::move(sub));
     }
-    // The plug-ins of no class, or of a class past the last sub-menu.
-    for (size_t i = 0; i < plugIns.size(); ++i)
-        if (std::find(groups.begin(), groups.end(), plugIns[i].group) == groups.end())
-            menu.push_back(entry(i));
+    if (anyOther) {
+        SlotMenuItem other { 0, kSlotMenuOther, false, {} };
+        for (size_t i = 0; i < plugIns.size(); ++i)
+            if (std::find(groups.begin(), groups.end(), plugIns[i].group) == groups.end())
+                other.items.push_back(entry(i));
+        menu.push_back(std::move(other));
+    }
     CheckSlotMenuEntries(menu, checked);
     return menu;
 }

@@ -4,9 +4,9 @@
 // reverb), then the plug-ins that are in a slot already (and a separator),
 // then one sub-menu per class of plug-in ("Amplifier", "Delay", "Reverb"
 // ...) in the order of their names, each holding the plug-ins of that class
-// (at most 30 sub-menus; the plug-ins of later classes, and those of no
-// class, stand in the main menu after them). Over a hundred installed
-// plug-ins so make a short menu. The menu is built as a plain model first
+// (at most 30 class sub-menus), and last the sub-menu "Other" with the
+// plug-ins of no class and those of the classes past the 30th. Hundreds of
+// installed plug-ins so make one short column. The menu is built as a plain model first
 // and then shown as a QMenu whose actions carry the command ids.
 //
 // Thread: the user-interface thread.
@@ -26,6 +26,9 @@ constexpr uint32_t kSlotMenuReverb = 34600;
 constexpr uint32_t kSlotMenuNoEffect = 34601;
 /// Most class sub-menus one menu makes.
 constexpr int kSlotMenuSubMenus = 30;
+/// The caption of the last sub-menu: the plug-ins of no class (or of a
+/// class past the last sub-menu).
+constexpr const char* kSlotMenuOther = "Other";
 
 /// One entry of the menu: a command, a separator or a sub-menu.
 struct SlotMenuItem {

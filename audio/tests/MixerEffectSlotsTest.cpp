@@ -308,7 +308,8 @@ TEST_F(MixerEffectSlotsTest, InsertSlotAMenuPutsAPlugInInTheSlot)
     EXPECT_EQ(picker.seen[1].command, kSlotMenuReverb);
     EXPECT_TRUE(picker.seen[2].separator);
     // The plug-ins stand in sub-menus named after their classes as lv2info
-    // gives them, each plug-in once; the menu is shorter than the list.
+    // gives them, those of no class in "Other", each plug-in once; the menu
+    // is shorter than the list.
     std::vector<std::string> const names = RegisteredPlugInNames();
     std::map<uint32_t, int> listed;
     size_t subMenus = 0;
@@ -323,8 +324,11 @@ TEST_F(MixerEffectSlotsTest, InsertSlotAMenuPutsAPlugInInTheSlot)
                 EXPECT_EQ(inside.text, names[n - 1]) << "plug-in n is 34601 + n";
                 ++listed[inside.command];
                 std::string const className = Lv2TestFolder::Info(RegisteredPlugInAt(int(n))->uri).className;
-                EXPECT_TRUE(className == entry.text || className == entry.text + " Plugin")
-                    << inside.text << " is of the class " << className << ", not " << entry.text;
+                if (entry.text == kSlotMenuOther)
+                    EXPECT_EQ(className, "Plugin") << inside.text << " has a class of its own";
+                else
+                    EXPECT_TRUE(className == entry.text || className == entry.text + " Plugin")
+                        << inside.text << " is of the class " << className << ", not " << entry.text;
             }
         } else {
             uint32_t const n = entry.command - kSlotMenuNoEffect;

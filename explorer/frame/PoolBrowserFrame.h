@@ -7,8 +7,8 @@
 //
 // Popup entries: one per style (34230 + i, '&' doubled, the current one
 // checked), a separator, one per sound pool when there is more than one
-// (the current one checked), then "Set style..." and "Wähle eigenes
-// Verzeichnis..."; ids end at 34400. Both last entries open the folder
+// (the current one checked), then "Set style..." and "Choose your own
+// folder..."; ids end at 34400. Both last entries open the folder
 // chooser: the chosen folder becomes the project folder, the source
 // refreshes and selects the pool "My soundpool" and style 0.
 //

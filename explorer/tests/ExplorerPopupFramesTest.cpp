@@ -10,11 +10,16 @@
 #include "explorer/tests/FtpServer.h"
 #include "explorer/tests/FtpSiteSupport.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -99,11 +104,31 @@ TEST(PoolBrowserFrame, ThePopupListsStylesPoolsAndTheFolderEntriesAndAChoiceSele
         frame.BuildPopupMenu(menu);
         std::vector<std::pair<uint32_t, std::string>> const expected { { 34230, "Rock && Roll" },
             { 34231, "Jazz [x]" }, { 0, "" }, { 34232, "Basic [x]" }, { 34233, "My soundpool 2" },
-            { 34234, "Set style..." }, { 34235, "Wähle eigenes Verzeichnis..." } };
+            { 34234, "Set style..." }, { 34235, "Choose your own folder..." } };
         EXPECT_EQ(Entries(menu), expected);
     }
     EXPECT_EQ(frame.ChooseFolderCommand(), 34234);
     EXPECT_EQ(frame.OwnFolderCommand(), 34235);
+
+    // Shown as the frame shows it, the popup's picture goes to the build
+    // folder; closed, it chooses nothing.
+    QImage shot;
+    QTimer grabber;
+    grabber.setInterval(10);
+    QObject::connect(&grabber, &QTimer::timeout, [&] {
+        if (auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            grabber.stop();
+            shot = shown->grab().toImage();
+            shown->close();
+        }
+    });
+    grabber.start();
+    frame.ShowPopupMenu();
+    grabber.stop();
+    ASSERT_FALSE(shot.isNull()) << "the popup did not show";
+    fs::create_directories(VISTREL_SCREENSHOT_DIR);
+    EXPECT_TRUE(shot.save(QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR) + "/pool-browser-popup.png")));
+    EXPECT_EQ(source.applied, 0);
 
     frame.OnPopupChoice(34230);
     EXPECT_EQ(source.style, 0);

@@ -29,8 +29,10 @@ max_volume_above_1k() {
 # --- An LV2 plug-in on the master ------------------------------------------
 # M opens the mixer below the main window; the small menu button beside the
 # master's effect slot opens the plug-in slot menu: "No Effect", then one
-# sub-menu per class of plug-in by name (Amplifier, Equaliser, Limiter); the
-# last of the Limiter's is x42's stereo peak limiter.
+# sub-menu per class of plug-in by name (Amplifier, Equaliser, Limiter), one
+# short column; the last of the Limiter's is x42's stereo peak limiter. Its
+# editor opens beside the mixer, over neither the mixer nor the main
+# window's tool buttons, and takes the keyboard: Escape closes it.
 click 900 700
 keys m
 wait_for_window '^Orvel Kinorel Mixer$' >/dev/null || fail "M opened no mixer"
@@ -50,11 +52,18 @@ shot "master-slot-limiter"
 keys Return
 editor=$(wait_for_window 'Digital Peak Limiter Stereo') || fail "the plug-in's editor did not open"
 shot "master-plug-in-editor"
-# The editor closes with Escape (a click on its empty corner first).
 eval "$(xdotool getwindowgeometry --shell "$editor" | sed 's/^/editor_/')"
-xdotool mousemove $((editor_X + editor_WIDTH - 20)) $((editor_Y + editor_HEIGHT - 10)) click 1
+overlap() { (($1 < $5 + $7 && $5 < $1 + $3 && $2 < $6 + $8 && $6 < $2 + $4)); }
+! overlap "$editor_X" "$editor_Y" "$editor_WIDTH" "$editor_HEIGHT" "$mixer_X" "$mixer_Y" "$mixer_WIDTH" "$mixer_HEIGHT" \
+    || fail "the plug-in's editor lies over the mixer"
+# The tool buttons: File at the left, Help at the right of the bar.
+eval "$(xdotool getwindowgeometry --shell "$window" | sed 's/^/main_/')"
+! overlap "$editor_X" "$editor_Y" "$editor_WIDTH" "$editor_HEIGHT" "$main_X" "$main_Y" "$main_WIDTH" 48 \
+    || fail "the plug-in's editor covers the main window's tool buttons"
+[[ $(xdotool getwindowfocus 2>/dev/null) == "$editor" ]] || fail "the plug-in's editor has not the keyboard"
+# Escape, with no click on the editor before, closes it.
 keys Escape
-wait_closed "$editor" || fail "the editor stayed open"
+wait_closed "$editor" || fail "Escape left the plug-in's editor open"
 shot "master-plug-in"
 screen_save "$work/mixer-before.png"
 mixer_shot "$work/mixer-before.png" "$shots/master-slot-before.png"

@@ -48,6 +48,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -61,6 +63,7 @@
 #include <thread>
 #include <tuple>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -345,6 +348,116 @@ TEST(MixerWindowProgram, TheMasterSlotMenuLeavesTheMixersTextsDrawn)
             << "texts went missing after the choice";
         EXPECT_NE(after.copy(slotRect), before.copy(slotRect)) << "the slot still shows no plug-in";
         project->changeCounter = 0;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The height `menu` takes in one column: its entries one under the other
+// between its top and bottom margins (a screen lower than that would put
+// them in columns).
+int OneColumnHeight(QMenu* menu)
+{
+    int height = 0;
+    const QList<QAction*> actions = menu->actions();
+    for (QAction* a : actions)
+        height += menu->actionGeometry(a).height();
+    return actions.isEmpty() ? 0 : height + 2 * menu->actionGeometry(actions.first()).top();
+}
+
+// With the plug-ins of the common packages installed (some 400, of 30 and
+// more classes and many of none), the master's slot menu holds "No Effect",
+// the class sub-menus and "Other", and fits a screen 768 pixels high in
+// one column. The Fast Lookahead Limiter chosen there opens its editor as
+// the active window beside the mixer (over neither the mixer nor the main
+// window's tool buttons); Escape closes it. A right click on the slot opens
+// it again, active, where it was.
+TEST(MixerWindowProgram, TheMasterSlotMenuFitsTheScreenAndThePlugInEditorOpensBesideTheMixer)
+{
+    constexpr const char* kLimiterUri = "http://plugin.org.uk/swh-plugins/fastLookaheadLimiter";
+    ProgramHome home;
+    std::vector<fs::path> bundles = vistrel::testing::Lv2TestFolder::BundlesOfPackages(
+        { "swh-lv2", "x42-plugins", "calf-plugins", "lsp-plugins-lv2", "lv2-dev" });
+    vistrel::testing::Lv2TestFolder folder(bundles);
+    // The limiter never frees a block it allocates (the leak checker knows
+    // it by its library, which stays loaded for that).
+    if (void* limiter = dlopen("/usr/lib/lv2/fast_lookahead_limiter-swh.lv2/plugin-linux.so", RTLD_LAZY | RTLD_NODELETE))
+        dlclose(limiter);
+    ui::ScriptedRequesters requesters;
+    const int code = RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
+        vistrel::testing::NothingToSave forget;
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        PressKeyInFocus(frame, Qt::Key_M);
+        vistrel::MixerWindow* mixer = vistrel::TheMixerWindow();
+        ASSERT_NE(mixer, nullptr);
+        QCoreApplication::processEvents();
+        vistrel::MixerTree* tree = vistrel::MixerTreeOf(project);
+        ASSERT_NE(tree, nullptr);
+        vistrel::SctrlControl* slot = vistrel::SctrlFind(&tree->master, 311, -1, 0);
+        ASSERT_NE(slot, nullptr);
+
+        int height = 0, plugInsInMain = 0, subMenus = 0;
+        bool other = false;
+        ASSERT_TRUE(ChoosePlugInFromSlotMenu(mixer, slot, kLimiterUri, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            height = OneColumnHeight(menu);
+            for (QAction* a : menu->actions()) {
+                subMenus += a->menu() ? 1 : 0;
+                other = other || (a->menu() && a->text() == "Other");
+                plugInsInMain += vistrel::SlotMenuCommandOf(a) > vistrel::kSlotMenuNoEffect ? 1 : 0;
+            }
+        }));
+        EXPECT_GE(subMenus, 20) << "the plug-ins' classes";
+        EXPECT_TRUE(other) << "no \"Other\" for the plug-ins of no class";
+        EXPECT_EQ(plugInsInMain, 0) << "plug-ins stand in the menu itself";
+        EXPECT_GT(height, 200);
+        EXPECT_LE(height, 768) << "the menu does not fit a screen 768 pixels high";
+
+        // The editor: active, beside the mixer, off the tool buttons.
+        QCoreApplication::processEvents();
+        QWidget* editor = QApplication::activeWindow();
+        ASSERT_NE(editor, nullptr) << "no window is active";
+        EXPECT_EQ(editor->windowTitle(), "Fast Lookahead limiter") << "the editor is not the active window";
+        EXPECT_EQ(editor->parentWidget(), mixer) << "the editor belongs to the mixer";
+        const QRect placed = editor->frameGeometry();
+        auto described = [](const QRect& r) {
+            return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+"
+                + std::to_string(r.y());
+        };
+        EXPECT_FALSE(placed.intersects(mixer->frameGeometry()))
+            << "the editor " << described(placed) << " lies over the mixer " << described(mixer->frameGeometry());
+        EXPECT_TRUE(editor->screen()->availableGeometry().contains(placed))
+            << "the editor " << described(placed) << " leaves the screen "
+            << described(editor->screen()->availableGeometry());
+        EXPECT_TRUE(placed.adjusted(-9, -9, 9, 9).intersects(mixer->frameGeometry()))
+            << "the editor " << described(placed) << " is not beside the mixer " << described(mixer->frameGeometry());
+        QWidget* bar = frame.ToolBar()->Window();
+        ASSERT_NE(bar, nullptr);
+        const QRect barRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        EXPECT_FALSE(placed.intersects(barRect)) << "the editor " << described(placed) << " covers the tool bar "
+                                                 << described(barRect);
+        for (int i = 0; i < frame.ToolBar()->ButtonCount(); ++i) {
+            const QRect button = frame.ToolBar()->ButtonScreenRect(i);
+            EXPECT_FALSE(!button.isEmpty() && placed.intersects(button)) << "the editor covers tool button " << i;
+        }
+        const QPointer<QWidget> opened = editor;
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->window(), editor) << "the editor has not the keyboard";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(opened.isNull() || !opened->isVisible()) << "Escape left the editor open";
+
+        // A right click on the slot opens it again, active, where it was.
+        const QRect slotRect(slot->left, slot->top, slot->width, slot->height);
+        QTest::mouseClick(mixer, Qt::RightButton, Qt::NoModifier, slotRect.center());
+        QCoreApplication::processEvents();
+        QWidget* again = QApplication::activeWindow();
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->windowTitle(), "Fast Lookahead limiter");
+        EXPECT_EQ(again->frameGeometry(), placed);
+        again->close();
+        QCoreApplication::processEvents();
     });
     EXPECT_EQ(code, 0);
 }

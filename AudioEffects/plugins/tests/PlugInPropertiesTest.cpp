@@ -14,6 +14,9 @@
 #include <QRegularExpression>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QSlider>
 
 #include <cmath>
@@ -102,6 +105,29 @@ TEST(PlugInProperties, ShowsEveryControlWithItsRangeAndPresetsMoveThem)
     ASSERT_TRUE(node->placement.has_value());
     EXPECT_GT(node->placement->normal.right, node->placement->normal.left);
     DestroyPlugInGraph(&graph, true);
+}
+
+// Beside the mixer: right of it where the screen has room, else left of it,
+// else above or below it, 8 pixels apart; on a screen too small for any,
+// where most of the window shows, moved onto the screen.
+TEST(PlugInProperties, TheWindowOpensBesideItsOwnerWhereTheScreenHasRoom)
+{
+    struct Case {
+        const char* name;
+        QRect owner;
+        QSize size;
+        QPoint expected;
+    };
+    QRect const screen(0, 0, 1024, 738);
+    Case const cases[] = {
+        { "right", QRect(0, 304, 503, 434), QSize(436, 141), QPoint(511, 304) },
+        { "left", QRect(520, 304, 503, 434), QSize(436, 141), QPoint(76, 304) },
+        { "above", QRect(100, 304, 900, 434), QSize(436, 141), QPoint(100, 155) },
+        { "below", QRect(100, 0, 900, 400), QSize(436, 141), QPoint(100, 408) },
+        { "none: most shown, on the screen", QRect(0, 200, 1000, 400), QSize(436, 300), QPoint(0, 0) },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlaceBeside(c.owner, c.size, screen), c.expected) << c.name;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The plug-in slot menu as a model and as the QMenu a user sees: its first
-// entries, the plug-ins in use, the class sub-menus and their limit, and the
-// check mark.
+// entries, the plug-ins in use, the class sub-menus and their limit, "Other"
+// for the rest, and the check mark.
 
 #include "AudioEffects/plugins/PlugInSlotMenu.h"
 
@@ -41,23 +41,25 @@ namespace {
             std::vector<SlotMenuItem> const menu = BuildPlugInSlotMenu(kind, names, kSlotMenuNoEffect);
             bool const insert = kind == 3 || kind == 6;
             std::vector<std::string> const expected = insert
-                ? std::vector<std::string> { "No Effect", "Reverb", "-", "Amplifier", "Delay" }
-                : std::vector<std::string> { "No Effect", "Amplifier", "Delay" };
+                ? std::vector<std::string> { "No Effect", "Reverb", "-", "Other" }
+                : std::vector<std::string> { "No Effect", "Other" };
             EXPECT_EQ(Texts(menu), expected) << kind;
             EXPECT_EQ(menu[0].command, kSlotMenuNoEffect);
             EXPECT_TRUE(menu[0].checked);
             if (insert) {
                 EXPECT_EQ(menu[1].command, kSlotMenuReverb);
             }
-            EXPECT_EQ(menu[menu.size() - 2].command, 34602u) << "plug-in 1 is 34601 + 1";
-            EXPECT_EQ(menu.back().command, 34603u);
+            ASSERT_TRUE(menu.back().IsSubMenu()) << "plug-ins of no class: in \"Other\"";
+            EXPECT_EQ(Texts(menu.back().items), (std::vector<std::string> { "Amplifier", "Delay" }));
+            EXPECT_EQ(menu.back().items[0].command, 34602u) << "plug-in 1 is 34601 + 1";
+            EXPECT_EQ(menu.back().items[1].command, 34603u);
         }
         std::vector<SlotMenuItem> const checked = BuildPlugInSlotMenu(3, names, 34603);
         EXPECT_FALSE(checked[0].checked);
-        EXPECT_TRUE(checked.back().checked);
+        EXPECT_TRUE(checked.back().items[1].checked);
     }
 
-    TEST(PlugInSlotMenu, ClassesGoIntoSubMenusByNameOfAtMostThirtyAndThoseInUseComeFirst)
+    TEST(PlugInSlotMenu, ClassesGoIntoSubMenusByNameOfAtMostThirtyTheRestIntoOtherAndThoseInUseComeFirst)
     {
         std::vector<SlotMenuPlugIn> const plugIns = {
             { "Amp", "Amplifier", false },
@@ -70,17 +72,18 @@ namespace {
         std::vector<SlotMenuItem> const menu = BuildPlugInSlotMenu(3, plugIns, 34601 + 2);
         EXPECT_EQ(Texts(menu),
             (std::vector<std::string> { "No Effect", "Reverb", "-", "Echo", "-", "Amplifier", "Delay", "reverb",
-                "Meter" }));
+                "Other" }));
         EXPECT_EQ(menu[3].command, 34603u);
         EXPECT_TRUE(menu[3].checked) << "the plug-in in use, checked where it stands";
         EXPECT_EQ(Texts(menu[5].items), (std::vector<std::string> { "Amp", "Gain" }));
         EXPECT_EQ(menu[5].items[1].command, 34604u);
         EXPECT_EQ(Texts(menu[6].items), (std::vector<std::string> { "Echo", "Tape delay" }));
         EXPECT_TRUE(menu[6].items[0].checked);
-        EXPECT_EQ(menu.back().command, 34606u) << "no class: the main menu";
+        EXPECT_EQ(Texts(menu.back().items), (std::vector<std::string> { "Meter" })) << "no class: \"Other\"";
+        EXPECT_EQ(menu.back().items[0].command, 34606u);
 
-        // 32 classes: 30 sub-menus in the order of their names, the rest
-        // in the main menu after them.
+        // 32 classes: 30 sub-menus in the order of their names, the
+        // plug-ins of the rest in "Other" after them, in list order.
         std::vector<SlotMenuPlugIn> many;
         for (int c = 31; c >= 0; --c) {
             std::string const group = "Class " + std::string(1, char('A' + c / 10)) + std::to_string(c % 10);
@@ -91,13 +94,14 @@ namespace {
         int subMenus = 0;
         for (const SlotMenuItem& item : limited)
             subMenus += item.IsSubMenu();
-        EXPECT_EQ(subMenus, kSlotMenuSubMenus);
+        EXPECT_EQ(subMenus, kSlotMenuSubMenus + 1);
         ASSERT_TRUE(limited[1].IsSubMenu());
         EXPECT_EQ(limited[1].text, "Class A0");
         EXPECT_EQ(limited[30].text, "Class C9");
-        ASSERT_EQ(limited.size(), 1u + 30u + 4u);
-        EXPECT_EQ(limited[31].text, "Class D1 a") << "list order";
-        EXPECT_EQ(limited.back().text, "Class D0 b");
+        ASSERT_EQ(limited.size(), 1u + 30u + 1u);
+        EXPECT_EQ(limited[31].text, "Other");
+        EXPECT_EQ(Texts(limited[31].items),
+            (std::vector<std::string> { "Class D1 a", "Class D1 b", "Class D0 a", "Class D0 b" }));
     }
 
     TEST(PlugInSlotMenu, TheQMenuCarriesTheCommandIdsAndAnswersTheChoice)
@@ -114,16 +118,29 @@ namespace {
         EXPECT_TRUE(actions[2]->isSeparator());
         ASSERT_NE(actions[3]->menu(), nullptr);
         EXPECT_EQ(actions[3]->text(), "Delay");
-        EXPECT_EQ(SlotMenuCommandOf(actions[4]), 34602u);
         EXPECT_EQ(SlotMenuCommandOf(actions[3]->menu()->actions()[1]), 34604u);
+        ASSERT_NE(actions[4]->menu(), nullptr);
+        EXPECT_EQ(actions[4]->text(), "Other");
+        EXPECT_EQ(SlotMenuCommandOf(actions[4]->menu()->actions()[0]), 34602u);
 
-        // Shown, the menu gives the command of the entry the user takes.
+        // Shown, the menu gives the command of the entry the user takes
+        // (in "Other", opened with Right).
         int tries = 0;
+        QMenu* opened = nullptr;
         QTimer picker;
         picker.setInterval(10);
         QObject::connect(&picker, &QTimer::timeout, [&] {
             auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (shown) {
+            if (shown && shown != opened) {
+                for (QAction* a : shown->actions()) {
+                    if (a->text() == "Other") {
+                        opened = shown;
+                        shown->setActiveAction(a);
+                        QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+                        QApplication::sendEvent(shown, &right);
+                        return;
+                    }
+                }
                 picker.stop();
                 for (QAction* a : shown->actions())
                     if (a->text() == "Amp")
