@@ -62,4 +62,22 @@ void CDarkReverb::SetParameterValueByIndex(int32_t index, float value, bool noti
     }
 }
 
+void CDarkReverb::ApplyPresetParameters(int32_t index, int32_t count)
+{
+    AudioEffectPreset* p = PresetAt(index);
+    if (!p)
+        return;
+    // Taken by the base's rule, the reverb's values would land on the two
+    // outside parameters in order: the first reflection as the room size
+    // and the reverb time as the mix.
+    auto const value = [&](int32_t i) -> const float* {
+        return i < count && i < p->valueCount && p->values ? p->values[i] : nullptr;
+    };
+    if (const float* reflection = value(kReverbFirstReflection))
+        SetParameterValueByIndex(0, (*reflection - 1.0f) / 49.0f, true, false);
+    if (const float* mix = value(kReverbMix))
+        SetParameterValueByIndex(1, *mix, true, false);
+    CAudioEffect::ApplyPresetParameters(index, 0);
+}
+
 } // namespace vistrel

@@ -27,6 +27,11 @@ public:
     /// reflection to size x 49 + 1 ms and the reverb time to size x 9980 + 20
     /// ms; index 1 sets the reverb's mix.
     void SetParameterValueByIndex(int32_t index, float value, bool notify = true, bool clamp = false) override;
+    /// The presets are the room reverb's (first reflection, reverb time,
+    /// mix, cut off): one gives the room size of its first reflection,
+    /// (reflection - 1) / 49, and its mix; the preset's marks as the base
+    /// gives them.
+    void ApplyPresetParameters(int32_t index, int32_t count) override;
 
     float RoomSize() const { return m_roomSize; }
 

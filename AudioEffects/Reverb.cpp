@@ -107,10 +107,12 @@ int32_t CReverb::ParametersChanged(int32_t)
     win::CriticalSectionGuard guard(m_lock);
     std::memset(m_positions, 0, sizeof m_positions);
     std::memset(m_lowpass, 0, sizeof m_lowpass);
-    m_firstReflection = GetParameterValue(kReverbFirstReflection);
-    m_reverbTime = GetParameterValue(kReverbTime);
-    m_mix = GetParameterValue(kReverbMix);
-    m_cutoff = GetParameterValue(kReverbCutoff);
+    // The reverb's own four values: a variant that shows other parameters
+    // outside (the dark reverb) answers the getter in its own terms.
+    m_firstReflection = CAudioEffect::GetParameterValue(kReverbFirstReflection);
+    m_reverbTime = CAudioEffect::GetParameterValue(kReverbTime);
+    m_mix = CAudioEffect::GetParameterValue(kReverbMix);
+    m_cutoff = CAudioEffect::GetParameterValue(kReverbCutoff);
     if (m_firstReflection > 50.0f)
         m_firstReflection = 50.0f;
     if (m_firstReflection < 0.0f)

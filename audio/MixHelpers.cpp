@@ -268,6 +268,20 @@ void ProcessMasterChain(int16_t* samples, int32_t frames) noexcept
         ReturnAuxBus(m, 1, samples, frames);
 }
 
+bool AuxReverbRinging() noexcept
+{
+    MasterMixSettings& m = *TheMixingState().currentMaster;
+    uint32_t const returned[2] = { kMasterAux1Returned, kMasterAux2Returned };
+    uint32_t const on[2] = { kMasterAux1Reverb, kMasterAux2Reverb };
+    uint32_t const off[2] = { kMasterAux1ReverbOff, kMasterAux2ReverbOff };
+    // The two buses share the one reverb.
+    for (int bus = 0; bus < 2; ++bus)
+        if ((m.flags & returned[bus]) && !m.graphRefs[21 + bus] && (m.flags & on[bus])
+            && !(m.flags & off[bus]))
+            return IsReverbRinging(m.reverb);
+    return false;
+}
+
 bool IsTrackMixed(const ProjektInfo* project, const SampleInfo* track, int32_t selector) noexcept
 {
     if (project && project->playbackArrangementMode == 1)

@@ -88,6 +88,11 @@ void ProcessTrackChain(ProjektInfo* project, SampleInfo& track, int32_t trackInd
 /// into the mix saturating, the bus cleared).
 void ProcessMasterChain(int16_t* samples, int32_t frames) noexcept;
 
+/// True while the built-in reverb of an aux return of the current master
+/// block (returned, holding no plug-in graph, switched on) still rings: a
+/// silent block must still pass the master chain to play its tail.
+bool AuxReverbRinging() noexcept;
+
 /// True when `project` mixes every track (its playback arrangement mode is 1,
 /// whatever the arranger's layout), or when the track's mixer selector, its
 /// output key (TrackMixSettings::outputAssignment), is `selector`: the

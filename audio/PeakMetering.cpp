@@ -133,7 +133,11 @@ int32_t FinishMasterBlock(MixUnit* unit, const MixCursor& cursor, int16_t* buffe
     if ((unit->flags & kMixUnitSilentBlock) && !IsBlockSilent(buffer, 2, frames, 0))
         unit->flags &= ~kMixUnitSilentBlock;
     MasterMixSettings& master = MasterSlotsOf(cursor.project);
-    if (!(master.flags & kMasterProcessingOff) && !(unit->flags & kMixUnitSilentBlock))
+    // Silence after silence passes the master by, unless an aux reverb
+    // still rings: its tail may come back later than the next block (a
+    // click in a room longer than a short block).
+    if (!(master.flags & kMasterProcessingOff)
+        && (!(unit->flags & kMixUnitSilentBlock) || AuxReverbRinging()))
         ProcessMasterChain(buffer, frames);
     if (!(unit->flags & kMixUnitSilentBlock) && IsBlockSilent(buffer, 2, frames, 0))
         unit->flags |= kMixUnitSilentBlock;

@@ -61,8 +61,8 @@ void QueueBlockPeaks(MixUnit* unit, const int16_t* buffer, int32_t frameOffset, 
 void ClearTrackPeakSlots(const MixCursor& cursor, ProjektInfo* project, int32_t meterSlot);
 
 /// The master stage of one block from frame 0: the master processing unless
-/// switched off or the output stays silent, then the master slots, events
-/// and peak hold. Returns 1.
+/// switched off or the output stays silent (while no aux reverb rings),
+/// then the master slots, events and peak hold. Returns 1.
 int32_t FinishMasterBlock(MixUnit* unit, const MixCursor& cursor, int16_t* buffer, int32_t frames, int32_t meterSlot);
 
 } // namespace vistrel

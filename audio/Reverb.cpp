@@ -46,6 +46,18 @@ namespace {
 
     constexpr int32_t kChunk = 256; ///< frames per kernel run
 
+    // True when no value of the memory reaches 0.00001: a tail that has
+    // died away. Every value is read, since a click leaves only a few in
+    // the lines, which a sample of them would miss; the first one still
+    // sounding ends the look.
+    bool IsQuiet(const float* memory, int32_t total)
+    {
+        for (int32_t i = 0; i < total; ++i)
+            if (std::fabs(memory[i]) >= 0.00001f)
+                return false;
+        return true;
+    }
+
 } // namespace
 
 void InitReverb(ReverbState* state)
@@ -105,11 +117,9 @@ void ProcessReverb(ReverbState& state, int16_t* samples, int32_t count, int32_t 
     }
     float* const memory = state.delayMemory;
     int32_t const total = state.delayTotal;
-    int32_t const stride = total / 128 + 1;
-    float sampled = 0.0f;
-    for (int32_t i = 0; i < total; i += stride)
-        sampled += std::fabs(memory[i]);
-    if (sampled < 0.00001f) {
+    // A tail that has died away becomes exact zeros, so no denormals build
+    // up.
+    if (IsQuiet(memory, total)) {
         std::memset(memory, 0, size_t(total) * sizeof(float));
         std::memset(state.lowpass, 0, sizeof state.lowpass);
     }
@@ -163,6 +173,18 @@ void ProcessReverb(ReverbState& state, int16_t* samples, int32_t count, int32_t 
     for (int k = 0; k < kReverbLines; ++k)
         state.ringPos[k] = lines[k].position;
     lock.Leave();
+}
+
+bool IsReverbRinging(ReverbState& state) noexcept
+{
+    win::CriticalSection& lock = ReverbLock();
+    // Being set up: the next block's ProcessReverb passes it by anyway.
+    if (!lock.TryEnter())
+        return true;
+    bool const ringing
+        = state.delayMemory && state.delayTotal > 0 && !IsQuiet(state.delayMemory, state.delayTotal);
+    lock.Leave();
+    return ringing;
 }
 
 } // namespace vistrel

@@ -43,11 +43,18 @@ void FreeReverbMemory(ReverbState& state);
 
 /// Adds the reverb to `count` / 2 stereo frames in place (`step` 2, frames
 /// packed) and writes the wet mix (or the dry fraction's blend), truncated
-/// and clamped to 16 bits with the left and right clip counters. When the
-/// memory's sampled magnitude has fallen below 0.00001 it is cleared first,
-/// so a decayed tail becomes exact zeros. A line shorter than one sample
-/// (tiny rooms at low rates) neither sounds nor stores.
+/// and clamped to 16 bits with the left and right clip counters. When every
+/// value of the memory has fallen below 0.00001 it is cleared first, so a
+/// decayed tail becomes exact zeros (and a click's few values keep theirs).
+/// A line shorter than one sample (tiny rooms at low rates) neither sounds
+/// nor stores.
 /// Thread: the mixing thread; allocates nothing and never waits.
 void ProcessReverb(ReverbState& state, int16_t* samples, int32_t count, int32_t step) noexcept;
+
+/// True while the delay memory holds a value of 0.00001 or more: the tail
+/// that ProcessReverb still plays on silence. True also while the reverb
+/// lock is taken (the reverb is being set up). Thread: the mixing thread;
+/// allocates nothing and never waits.
+bool IsReverbRinging(ReverbState& state) noexcept;
 
 } // namespace vistrel

@@ -28,6 +28,12 @@ constexpr float kMatchDistance = 3.3325f;
 /// half-beat positions with an onset from which they count as played.
 constexpr float kOctaveHighest = 200.0f;
 constexpr float kOctaveEvidence = 0.3f;
+/// A swung beat: at least kSwungEvidence of the beats have an off-beat at
+/// two thirds of the beat and at most kSwungMiddleAbsent one in their
+/// middle. A tempo is not halved below kSwungHalfLowest.
+constexpr float kSwungEvidence = 0.4f;
+constexpr float kSwungMiddleAbsent = 0.15f;
+constexpr float kSwungHalfLowest = 60.0f;
 /// How much more a beat must differ from the sound after it than from the
 /// next beat for the double to be the beat.
 constexpr float kBarContrast = 1.4f;
@@ -322,6 +328,21 @@ float TempoOctaveEvidence(const BeatTracker& t, float tempo)
     return GridStrength(onsets, period, phase, 0.5, 0.14, Measure::Presence);
 }
 
+bool IsSwungBeat(const BeatTracker& t, float tempo)
+{
+    if (tempo <= 0)
+        return false;
+    std::vector<RingOnset> const onsets = RingOnsets(t);
+    double const period = 2646000.0 / tempo;
+    auto const [phase, on] = LoudestPhase(onsets, period);
+    if (on <= 0)
+        return false;
+    // Played late, at two thirds of the beat (2:1), and not in its middle.
+    float const middle = GridStrength(onsets, period, phase, 0.5, 0.06, Measure::Presence);
+    float const swung = GridStrength(onsets, period, phase, 2.0 / 3.0, 0.06, Measure::Presence);
+    return swung >= kSwungEvidence && middle <= kSwungMiddleAbsent;
+}
+
 namespace {
 
     /// The strongest ring onset within `window` frames of `at`: its loudness
@@ -412,6 +433,15 @@ float ChooseTempoOctave(const BeatTracker& t, float tempo)
 {
     if (tempo <= 0)
         return tempo;
+    // A shuffle's beats: their off-beats come late, at two thirds of the
+    // beat, which the straight grids below do not see. Read on its eighths
+    // the tempo is twice the beat; read on every second beat, half of it.
+    if (tempo / 2 >= kSwungHalfLowest && IsSwungBeat(t, tempo / 2))
+        return tempo / 2;
+    if (IsSwungBeat(t, tempo))
+        return tempo;
+    if (tempo * 2 <= kOctaveHighest && IsSwungBeat(t, tempo * 2))
+        return tempo * 2;
     if (tempo * 2 > kOctaveHighest)
         return tempo;
     // A tempo whose every half-beat position carries an onset too, as the

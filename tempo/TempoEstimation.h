@@ -70,8 +70,15 @@ bool IsSteadyPulse(BeatContrast const& contrast);
 /// that the tempo follows every second beat: the double's off-beats (the
 /// quarter positions of the tempo's grid) are played, or the tempo's beats
 /// sound alike while the sounds between them differ from them, unless they
-/// are a steady pulse.
+/// are a steady pulse. First a shuffle's grid decides (IsSwungBeat): the
+/// half when the tempo follows its swung eighths (not below 60 BPM), the
+/// tempo when its own off-beats are swung, the double when the double's
+/// are.
 float ChooseTempoOctave(const BeatTracker& tracker, float tempo);
+/// Whether the tempo's grid (through the ring beat its loudest grid runs
+/// through) is a shuffle's beat: most of its off-beats are played at two
+/// thirds of the beat (swung 2:1) and hardly any in the middle.
+bool IsSwungBeat(const BeatTracker& tracker, float tempo);
 
 void SeedHypothesesFromPeaks(BeatTracker& tracker, TempoAnalysis& analysis);
 void SeedHypothesesFromCandidates(BeatTracker& tracker, TempoAnalysis& analysis);

@@ -1,5 +1,6 @@
 #include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/EffectFactory.h"
+#include "SlotEffectHelpers.h"
 #include "TestEffects.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace vistrel;
 using vistrel::testing::ProbeEffect;
@@ -113,4 +115,126 @@ TEST(EffectFactory, ProcessingWeightsAndSemitones)
         EXPECT_EQ(ProcessingWeightOf(r.type), r.weight) << r.type;
     EXPECT_NEAR(RatioToSemitones(2.0), 12.0, 1e-5);
     EXPECT_NEAR(RatioToSemitones(0.5), -12.0, 1e-5);
+}
+
+// Every effect the factory makes for a slot, at its start and at each of its
+// presets, on an impulse (a click on the left, a softer one of the other
+// sign on the right, half a second in): an effect whose preset is not
+// "None" changes the sound; without presets the class's own settings say
+// whether it does. Bypassed, each gives the input back.
+TEST(EffectFactory, EveryTypeAndPresetOnAnImpulse)
+{
+    using vistrel::testing::RunInPlace;
+    std::vector<const char*> const reverb { "None", "Medium", "Long", "Short", "Huge", "Dark", "Metallic" };
+    std::vector<const char*> const compressor { "None", "Normal", "Hard", "Soft", "Leveler", "Leveler Hard",
+        "Limiter" };
+    std::vector<const char*> const graphEq { "None", "Loudness", "Hifi", "Air", "Max Bass", "Super Woofer",
+        "Phone", "Heavy", "Voice Only", "Bass Only", "Bass Res", "Bass Smooth", "Treble", "Mid Suppress",
+        "Mid Boost" };
+    // The last two presets have no names; they play the stereo image mono.
+    std::vector<const char*> const enhancer { "None", "Wide", "Narrow", "Left loud", "Right loud",
+        "Left quiet", "Right quiet", "Mono", "Karaoke", "Side signal left", "Side signal right", "", "" };
+    struct Row {
+        int32_t id;
+        bool startChanges; ///< at the factory's start preset
+        std::vector<const char*> presets;
+    };
+    // At their start, the classes without presets that leave the sound as
+    // it is: 24 and 84 (their "None"), 46 "no echo", 61 (distortion 0), 62
+    // "no distortion", 121 (a band of 0 dB), 122 "filter none", 190 (the
+    // analyser only looks), 191 and 192 (unit gains), 203 (its three faces
+    // start switched off).
+    std::vector<Row> const rows {
+        { 22, true, reverb },
+        { 23, true, reverb },
+        { 24, false, reverb },
+        { 25, true, reverb },
+        { 26, true, reverb },
+        { 27, true, reverb },
+        { 28, true, reverb },
+        { 29, true, reverb },
+        { 30, true, reverb },
+        { 43, true, {} },
+        { 44, true, {} },
+        { 45, true, {} },
+        { 46, false, {} },
+        { 47, true, {} },
+        { 48, true, {} },
+        { 49, true, {} },
+        { 50, true, {} },
+        { 51, true, {} },
+        { 53, true, {} },
+        { 55, true, {} },
+        { 61, false, {} },
+        { 62, false, {} },
+        { 63, true, {} },
+        { 64, true, {} },
+        { 65, true, {} },
+        { 66, true, {} },
+        { 67, true, {} },
+        { 81, true, compressor },
+        { 84, false, compressor },
+        { 85, true, compressor },
+        { 86, true, compressor },
+        { 87, true, compressor },
+        { 88, true, compressor },
+        { 101, true, graphEq },
+        { 121, false, {} },
+        { 122, false, {} },
+        { 123, true, {} },
+        { 124, true, {} },
+        { 125, true, {} },
+        { 126, true, {} },
+        { 127, true, {} },
+        { 171, true, enhancer },
+        { 172, true, enhancer },
+        { 190, false, {} },
+        { 191, false, {} },
+        { 192, false, {} },
+        { 203, false, {} },
+    };
+    // Every effect the factory makes has its row (the chain and the empty
+    // slot's placeholder aside).
+    std::set<int32_t> listed { 1, 3 };
+    for (const Row& r : rows)
+        listed.insert(r.id);
+    for (int32_t id = 0; id < 256; ++id)
+        EXPECT_EQ(IsCreatableEffectId(id), listed.count(id) == 1) << id;
+
+    int32_t const frames = 3 * 44100;
+    std::vector<int16_t> in(size_t(2 * frames), 0);
+    in[2 * 22050] = 16000;
+    in[2 * 23000 + 1] = -8000;
+    for (const Row& r : rows) {
+        for (int32_t p = -1; p < int32_t(r.presets.size()); ++p) {
+            SCOPED_TRACE(
+                std::to_string(r.id) + (p < 0 ? " at its start" : " at preset " + std::to_string(p)));
+            bool const changes = p < 0 ? r.startChanges : std::string(r.presets[size_t(p)]) != "None";
+            for (bool bypassed : { false, true }) {
+                // In a pair's in-place chain, as an object's slot runs it.
+                auto* chain = static_cast<CAudioEffChain*>(CreateAudioEffect(1));
+                ASSERT_NE(chain, nullptr);
+                CAudioEffect* e = CreateAudioEffect(r.id);
+                ASSERT_NE(e, nullptr);
+                chain->Append(e);
+                ASSERT_EQ(e->GetPresetCount(), int32_t(r.presets.size()));
+                e->SetOn(true, true, false);
+                if (p >= 0) {
+                    EXPECT_STREQ(e->GetPresetName(p), r.presets[size_t(p)]);
+                    e->ApplyPreset(p);
+                }
+                if (bypassed)
+                    e->SetBypass(true, false, false);
+                chain->SetFormat(4, 6);
+                chain->SetFormat(5, 6);
+                ASSERT_EQ(chain->LocalPlayStart(), 0);
+                bool const changed = RunInPlace(chain, in) != in;
+                EXPECT_EQ(changed, changes && !bypassed) << (bypassed ? "bypassed" : "switched on");
+                if (changes) {
+                    EXPECT_EQ(e->IsActive(), !bypassed);
+                }
+                chain->Release();
+            }
+        }
+    }
 }

@@ -233,4 +233,43 @@ TEST(Reverb, TheDarkReverbsRoomSizeSetsReflectionAndTimeTogether)
     dark->Release();
 }
 
+// The dark reverb sounds as the room reverb whose first reflection and
+// reverb time its room size gives, with its mix and the reverb's own cut
+// off: at its start (the room reverb's preset "Medium": the room size of a
+// 20 ms first reflection and the mix 0.5) and with its two parameters set.
+TEST(Reverb, TheDarkReverbSoundsAsTheReverbOfItsRoomSizeAndMix)
+{
+    std::vector<int16_t> in(2 * 44100, 0);
+    in[2 * 3000] = 20000;
+    in[2 * 3100 + 1] = -12000;
+    struct Row {
+        float size, mix; ///< below 0: left at the start
+    };
+    for (Row r : { Row { -1, -1 }, Row { 0.5f, 0.5f }, Row { 0.2f, 1.0f }, Row { 0.9f, 0.3f } }) {
+        SCOPED_TRACE(r.size);
+        auto* dark = static_cast<CDarkReverb*>(SwitchedOnIn(23));
+        ASSERT_NE(dark, nullptr);
+        if (r.size < 0) {
+            EXPECT_FLOAT_EQ(dark->GetParameterValue(0), 19.0f / 49.0f);
+            EXPECT_FLOAT_EQ(dark->GetParameterValue(1), 0.5f);
+            r = { dark->GetParameterValue(0), dark->GetParameterValue(1) };
+        } else {
+            dark->SetParameterValue(0, r.size);
+            dark->SetParameterValue(1, r.mix);
+        }
+        EXPECT_TRUE(dark->IsActive());
+        CAudioEffect* reverb = SwitchedOnIn(22);
+        ASSERT_NE(reverb, nullptr);
+        reverb->SetParameterValue(kReverbFirstReflection, r.size * 49.0f + 1.0f);
+        reverb->SetParameterValue(kReverbTime, r.size * 9980.0f + 20.0f);
+        reverb->SetParameterValue(kReverbMix, r.mix);
+        reverb->SetParameterValue(kReverbCutoff, 0.5f);
+        std::vector<int16_t> const got = RunInPlace(dark, in);
+        EXPECT_NE(got, in);
+        EXPECT_EQ(got, RunInPlace(reverb, in));
+        reverb->Release();
+        dark->Release();
+    }
+}
+
 } // namespace

@@ -57,6 +57,12 @@ namespace {
                     + dir + "' 48 16 >/dev/null 2>&1";
                 return std::system(command.c_str()) == 0;
             });
+            return ListedPieces(folder);
+        }
+
+        /// The pieces that `folder`/pieces.tsv lists.
+        static std::vector<SetPiece> ListedPieces(const std::string& folder)
+        {
             std::vector<SetPiece> pieces;
             std::ifstream list(folder + "/pieces.tsv");
             std::string line;
@@ -160,6 +166,57 @@ namespace {
         EXPECT_GE(right[1] * 10, count[1] * 9) << report;
         EXPECT_TRUE(halves.empty()) << "read at half their tempo:\n" << halves;
         EXPECT_TRUE(doubles.empty()) << "read at double their tempo:\n" << doubles;
+    }
+
+    /// 32 swung and shuffled pieces of 25 s, 80 to 180 BPM, made by
+    /// swing-set.py with tempo-set.py's kits and notes: the eighths swung at
+    /// 2:1 (a shuffle's triplet feel) or 3:2, on hats, a shuffle ride or the
+    /// off-beats alone, kick on 1 and 3, snare on 2 and 4, a walking, boogie
+    /// or root bass line. The even half served to shape the octave choice
+    /// of a shuffle: every one of its pieces reads within 2 % of its tempo.
+    /// On the odd half, held out of that, none reads at double, the true
+    /// tempo is always among the tempos offered, and all but one read within
+    /// 2 % (a 3:2 swing at 154 BPM under pink noise, whose soft hats do not
+    /// reach the onsets, reads at half: its kicks with lighter claps between
+    /// look like a steady pulse).
+    TEST_F(BpmFinderTempoSet, HeldOutSwungPiecesReadAtTheirTempo)
+    {
+        std::string const folder = testing::SharedFixtureFolder("swing-set32", [](const std::string& dir) {
+            std::string const command
+                = "python3 '" + std::string(VISTREL_TEST_DATA) + "/swing-set.py' '" + dir + "' 32 >/dev/null 2>&1";
+            return std::system(command.c_str()) == 0;
+        });
+        std::vector<SetPiece> const pieces = ListedPieces(folder);
+        ASSERT_EQ(pieces.size(), 32u) << "swing-set.py did not make the set";
+        int right[2] = {}, count[2] = {}, offered[2] = {};
+        std::string report, wrongTuned, doubles, unoffered;
+        for (SetPiece const& piece : pieces) {
+            SetReading const r = Read(folder + "/" + piece.file, piece.bpm);
+            int const part = piece.heldOut ? 1 : 0;
+            count[part] += 1;
+            right[part] += r.right ? 1 : 0;
+            offered[part] += r.offered ? 1 : 0;
+            char line[400];
+            std::snprintf(line, sizeof line, "%s %s %6.1f: %7.2f %s%s  (%s) offered:%s\n", piece.file.c_str(),
+                piece.heldOut ? "held" : "tune", piece.bpm, r.tempo, r.right ? "ok" : "--",
+                r.offered ? "" : " not offered", piece.style.c_str(), r.related.c_str());
+            report += line;
+            if (!piece.heldOut && !r.right)
+                wrongTuned += line;
+            if (std::fabs(r.tempo - 2 * piece.bpm) <= 0.04 * piece.bpm)
+                doubles += line;
+            if (!r.offered)
+                unoffered += line;
+        }
+        std::printf("%s", report.c_str());
+        std::printf("swung pieces within 2 %%: tuning half %d of %d, held-out half %d of %d; true tempo offered: "
+                    "%d and %d\n",
+            right[0], count[0], right[1], count[1], offered[0], offered[1]);
+        ASSERT_EQ(count[1], 16);
+        EXPECT_TRUE(wrongTuned.empty()) << "tuning pieces read wrong:\n" << wrongTuned;
+        EXPECT_TRUE(doubles.empty()) << "read at double their tempo:\n" << doubles;
+        EXPECT_TRUE(unoffered.empty()) << "the true tempo not offered:\n" << unoffered;
+        EXPECT_GE(right[1], 15) << report;
     }
 
     /// A drum loop as sox makes it (a sine kick on every beat, a noise snare
