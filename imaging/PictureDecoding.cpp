@@ -513,8 +513,6 @@ ProjektInfo* CreatePictureProject(const std::string& path, ProjektInfo* referenc
 
 ProjektInfo* CreatePictureProjectFromHeader(const std::string& path, ProjektInfo* reference, uint32_t options)
 {
-    if (options & kPictureQuick)
-        return CreatePictureProject(path, reference, options);
     std::string openPath = path;
     win::HMMIO file = MioOpen(openPath, win::MMIO_READ, true);
     if (!file)
@@ -524,6 +522,10 @@ ProjektInfo* CreatePictureProjectFromHeader(const std::string& path, ProjektInfo
     MioClose(file);
     if (!jpeg)
         return CreatePictureProject(path, reference, options);
+    // The thumbnail comes from the photo itself, also when asked quickly:
+    // the small picture a camera embeds may lie otherwise than the photo (a
+    // tool that turns the pixels of a portrait upright leaves it lying).
+    options &= ~kPictureQuick;
     // The sides the whole decode gives: turned by the file's orientation
     // (ReadJpegSize) and by the options.
     if ((options & kPictureRotationMask) == 0x10 || (options & kPictureRotationMask) == 0x30)

@@ -59,6 +59,16 @@ double LargestCurveFactor(PlayListEntry& object, int key)
     return largest;
 }
 
+// A video whose frames are shown standing (a phone's video turned upright by
+// its display matrix) is a portrait picture: it is placed whole with its
+// shape, as a portrait photo is. Other videos fill the area.
+bool StandingVideo(const PlayListEntry& object)
+{
+    const ProjektInfo* project = object.sourceProjekt;
+    return (SourceKind(&object) & kSampleVideo) && project && project->frameWidth > 0
+        && project->frameHeight > project->frameWidth;
+}
+
 int32_t AreaWidth(const win::RECT& a) { return a.right - a.left; }
 int32_t AreaHeight(const win::RECT& a) { return a.bottom - a.top; }
 
@@ -197,7 +207,7 @@ LayerGeometry ComputeGeometry(PlayListEntry& object, SampleInfo*, int32_t time, 
         if (zoomCurve)
             g.top = (H - g.height) / 2;
 
-        if ((kind & kSamplePicture) && !OwnPosition(object)) {
+        if (((kind & kSamplePicture) || StandingVideo(object)) && !OwnPosition(object)) {
             win::RECT const full { 0, 0, win::LONG(W), win::LONG(H) };
             win::RECT const fitted = PictureSources().FitPictureRect(object.sourceProjekt, &object, full);
             int32_t const threshold = RenderSettings().stretchThreshold;

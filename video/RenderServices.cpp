@@ -159,13 +159,23 @@ bool PictureSource::AlphaPlaneFromFile(ProjektInfo*) { return false; }
 
 win::RECT PictureSource::FitPictureRect(ProjektInfo* project, PlayListEntry* object, const win::RECT& area)
 {
-    const PackedDIB* picture = ObjectPicture(project, object, area, false);
     double const areaWidth = area.right - area.left;
     double const areaHeight = area.bottom - area.top;
-    if (!picture || areaWidth <= 0 || areaHeight <= 0)
+    if (areaWidth <= 0 || areaHeight <= 0)
         return area;
-    double const w = DIBWidth(picture) * RenderSettings().aspectHorizontal;
-    double const h = DIBHeight(picture) * RenderSettings().aspectVertical;
+    // A video's frames have the shape they are shown with (turned by the
+    // display matrix); a picture's is the decoded picture's.
+    double w = 0;
+    double h = 0;
+    if (IsVideoProjekt(project)) {
+        w = project->frameWidth;
+        h = project->frameHeight;
+    } else if (const PackedDIB* picture = ObjectPicture(project, object, area, false)) {
+        w = DIBWidth(picture);
+        h = DIBHeight(picture);
+    }
+    w *= RenderSettings().aspectHorizontal;
+    h *= RenderSettings().aspectVertical;
     if (!(w > 0) || !(h > 0))
         return area;
     double fittedWidth = areaWidth;

@@ -51,7 +51,8 @@ public:
     virtual bool AlphaPlaneFromFile(ProjektInfo* project);
     /// The picture fitted into `area` keeping its proportions (with the
     /// pixel-aspect factors), centred; the whole area when the project has
-    /// no picture. The default fits the picture ObjectPicture gives.
+    /// no picture. The default fits the picture ObjectPicture gives, and a
+    /// video's frames at their shown size.
     virtual win::RECT FitPictureRect(ProjektInfo* project, PlayListEntry* object, const win::RECT& area);
     /// Frees what the default keeps.
     virtual void ForgetPictures();

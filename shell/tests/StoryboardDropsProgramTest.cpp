@@ -55,55 +55,23 @@ namespace {
 using namespace vistrel;
 using vistrel::testing::ArrangerOf;
 using vistrel::testing::ClickRow;
+using vistrel::testing::ClickSlide;
+using vistrel::testing::DragRowsOntoStoryboard;
 using vistrel::testing::DecodedFrame;
 using vistrel::testing::DialogRunnerScope;
 using vistrel::testing::DropListSelection;
 using vistrel::testing::ExpectNoMessages;
 using vistrel::testing::NothingToSave;
 using vistrel::testing::OfflineMix;
+using vistrel::testing::OnSlidePicture;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::SlideNames;
+using vistrel::testing::StoryboardEmptyPart;
 using vistrel::testing::Slides;
 using vistrel::testing::WithFileListAt;
 
 namespace fs = std::filesystem;
-
-// A point on the storyboard's empty part, right of the slides.
-QPoint StoryboardEmptyPart(ProjektInfo* project)
-{
-    ViewRegion const region = TrackViewRegion(TrackAt(project, 0), 0);
-    return { region.left + region.width - 20, region.top + region.height / 2 };
-}
-
-// The user selects `names` of `folder` in the file list (a click, then Ctrl
-// and a click on each other) and drags them onto the storyboard at `at`
-// (its empty part when not given).
-void DragRowsOntoStoryboard(CAppListView& list, ProjektInfo* project, const fs::path& folder,
-    const std::vector<std::string>& names, std::optional<QPoint> at = {})
-{
-    for (size_t i = 0; i < names.size(); ++i) {
-        QModelIndex const row = list.Model().IndexOfPath((folder / names[i]).string());
-        ASSERT_TRUE(row.isValid()) << names[i];
-        ClickRow(list.ActiveView(), row, i == 0 ? Qt::NoModifier : Qt::ControlModifier);
-    }
-    ASSERT_EQ(list.SelectedPaths().size(), names.size());
-    ASSERT_TRUE(DropListSelection(list, ArrangerOf(project), at ? *at : StoryboardEmptyPart(project)));
-    QApplication::processEvents();
-}
-
-// A point on the slide's picture, away from its buttons and marks.
-QPoint OnSlidePicture(ProjektInfo* project, PlayListEntry* slide)
-{
-    win::RECT const r = vistrel::testing::SlideRect(project, slide);
-    return { (r.left + r.right) / 2, r.top + (r.bottom - r.top) * 2 / 5 };
-}
-
-void ClickSlide(QWidget* view, ProjektInfo* project, PlayListEntry* slide, Qt::KeyboardModifiers keys = {})
-{
-    QTest::mouseClick(view, Qt::LeftButton, keys, OnSlidePicture(project, slide));
-    QApplication::processEvents();
-}
 
 // The chart's border colour, and how many of a picture's pixels show it.
 bool IsBorderRed(int r, int g, int b) { return r > 160 && g < 90 && b < 90; }

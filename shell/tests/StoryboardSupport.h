@@ -1,16 +1,21 @@
 #pragma once
 // What whole-program tests of the storyboard share: the slides of the
 // first track, their names, their rectangles and hot spots, a slide's
-// button menus, a guard that lets the program close without asking, and a
-// settled mouse drag on a view.
+// button menus, a guard that lets the program close without asking, a
+// settled mouse drag on a view, a click on a slide, and files dragged from
+// the file manager's list onto the storyboard.
 
 #include "editing/StoryboardLayout.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/Tracks.h"
+#include "shell/arranger/ProjektDrawState.h"
+#include "shell/arranger/ViewRegions.h"
+#include "shell/tests/FileManagerSupport.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/Settle.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPoint>
@@ -20,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +101,43 @@ inline void DragOnView(QWidget* view, QPoint from, QPoint to)
     QTest::mouseMove(view, to);
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
     Settle(120);
+}
+
+// A point on the storyboard's empty part, right of the slides.
+inline QPoint StoryboardEmptyPart(ProjektInfo* project)
+{
+    ViewRegion const region = TrackViewRegion(TrackAt(project, 0), 0);
+    return { region.left + region.width - 20, region.top + region.height / 2 };
+}
+
+// The user selects `names` of `folder` in the file list (a click, then Ctrl
+// and a click on each other) and drags them onto the storyboard at `at`
+// (its empty part when not given). Call under ASSERT_NO_FATAL_FAILURE.
+inline void DragRowsOntoStoryboard(CAppListView& list, ProjektInfo* project, const std::filesystem::path& folder,
+    const std::vector<std::string>& names, std::optional<QPoint> at = {})
+{
+    for (size_t i = 0; i < names.size(); ++i) {
+        QModelIndex const row = list.Model().IndexOfPath((folder / names[i]).string());
+        ASSERT_TRUE(row.isValid()) << names[i];
+        ClickRow(list.ActiveView(), row, i == 0 ? Qt::NoModifier : Qt::ControlModifier);
+    }
+    ASSERT_EQ(list.SelectedPaths().size(), names.size());
+    ASSERT_TRUE(DropListSelection(list, ArrangerOf(project), at ? *at : StoryboardEmptyPart(project)));
+    QApplication::processEvents();
+}
+
+// A point on the slide's picture, away from its buttons and marks.
+inline QPoint OnSlidePicture(ProjektInfo* project, PlayListEntry* slide)
+{
+    win::RECT const r = SlideRect(project, slide);
+    return { (r.left + r.right) / 2, r.top + (r.bottom - r.top) * 2 / 5 };
+}
+
+// A click on the slide's picture, with `keys` held.
+inline void ClickSlide(QWidget* view, ProjektInfo* project, PlayListEntry* slide, Qt::KeyboardModifiers keys = {})
+{
+    QTest::mouseClick(view, Qt::LeftButton, keys, OnSlidePicture(project, slide));
+    QApplication::processEvents();
 }
 
 } // namespace vistrel::testing
