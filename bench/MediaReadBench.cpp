@@ -118,12 +118,13 @@ private:
     {
         int const w = m_frame->width, h = m_frame->height;
         int const stride = (w * 3 + 3) & ~3;
-        m_scaler = sws_getCachedContext(m_scaler, w, h, AVPixelFormat(m_frame->format), w, h, AV_PIX_FMT_BGR24,
-                                        SWS_BILINEAR, nullptr, nullptr, nullptr);
-        // Into FFmpeg's aligned, padded frame, then packed bottom-up, as the
-        // readers do.
-        if (!m_scaled.Scale(m_scaler, m_frame, w, h, AV_PIX_FMT_BGR24))
+        m_scaler = sws_getCachedContext(m_scaler, w, h, AVPixelFormat(m_frame->format), w, h, AV_PIX_FMT_RGB24,
+                                        SWS_BICUBIC, nullptr, nullptr, nullptr);
+        // Into FFmpeg's aligned, padded frame, red and blue turned round,
+        // then packed bottom-up, as the readers do.
+        if (!m_scaled.Scale(m_scaler, m_frame, w, h, AV_PIX_FMT_RGB24))
             return 0;
+        m_scaled.SwapRedAndBlue();
         m_rgb.resize(size_t(stride) * size_t(h));
         m_scaled.CopyRows(m_rgb.data(), stride, int64_t(w) * 3, true);
         return m_rgb[size_t(stride) * size_t(h / 2)];

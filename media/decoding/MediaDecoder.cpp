@@ -120,6 +120,9 @@ struct MediaDecoder::State {
     int64_t startPts = 0;
     AVRational rate { 0, 1 };
     int64_t decodedFrames = 0;
+    /// The last serial number given out; never counted back, so a picture
+    /// converted before a count is reset is never taken for a later frame.
+    int64_t lastSerial = 0;
     int64_t seeks = 0;
     int64_t countedLengthUs = 0; ///< for files that state no length
 
@@ -187,7 +190,8 @@ struct MediaDecoder::State {
                 lastDecodedIndex = aheadIndex;
                 aheadUs = UsOf(ahead);
                 lastDecodedUs = aheadUs;
-                aheadSerial = ++decodedFrames;
+                aheadSerial = ++lastSerial;
+                ++decodedFrames;
                 return true;
             }
             if (got == AVERROR_EOF || drained)
@@ -349,16 +353,26 @@ struct MediaDecoder::State {
         h.biCompression = bgr ? win::BI_RGB : win::MakeFourCC('Y', 'U', 'Y', '2');
         h.biSizeImage = win::DWORD(stride * height);
         win::StoreBitmapInfoHeader(h, picture);
-        AVPixelFormat const target = bgr ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_YUYV422;
+        // Red first, as ffmpeg converts to RGB, then turned round: from a
+        // picture of more than 8 bits swscale's BGR writer rounds a level
+        // otherwise here and there.
+        AVPixelFormat const target = bgr ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_YUYV422;
+        // The conversion ffmpeg itself makes by default: bicubic (which
+        // also interpolates the colour of a picture of more than 8 bits,
+        // that no unscaled shortcut converts), with the frame's colour
+        // matrix and range.
         scaler = sws_getCachedContext(scaler, f->width, f->height, AVPixelFormat(f->format), scaledWidth,
-                                      scaledHeight, target, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                      scaledHeight, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (!scaler)
             return false;
+        UseColoursOf(f);
         // swscale writes into FFmpeg's own aligned and padded picture, never
         // into the packed rows of ours: its vector code runs past the end of
         // a line whose bytes are no multiple of the vector width.
         if (!scaled.Scale(scaler, f, scaledWidth, scaledHeight, target))
             return false;
+        if (bgr)
+            scaled.SwapRedAndBlue();
         uint8_t* rows = picture + 40;
         if (bgr && shape.turn != 0) {
             TurnIntoBottomUp(scaled.Rows(), scaledWidth, scaledHeight, scaled.Stride(), shape.turn, rows, stride);
@@ -366,6 +380,25 @@ struct MediaDecoder::State {
         }
         scaled.CopyRows(rows, stride, int64_t(width) * (bits / 8), bgr);
         return true;
+    }
+
+    /// Reads the frame's samples with its colour matrix (BT.601 where the
+    /// stream states none) and range: limited, unless the frame says full
+    /// (or its format is full-range YUV, which the scaler knows by itself).
+    void UseColoursOf(const AVFrame* f)
+    {
+        int* readTable = nullptr;
+        int* writeTable = nullptr;
+        int readFull = 0, writeFull = 0, brightness = 0, contrast = 0, saturation = 0;
+        if (sws_getColorspaceDetails(scaler, &readTable, &readFull, &writeTable, &writeFull, &brightness, &contrast,
+                                     &saturation)
+            < 0)
+            return; // a conversion that keeps the samples as they are
+        const int* matrix = sws_getCoefficients(f->colorspace);
+        int const full = f->color_range == AVCOL_RANGE_JPEG ? 1 : readFull;
+        if (full == readFull && std::memcmp(readTable, matrix, 4 * sizeof(int)) == 0)
+            return;
+        sws_setColorspaceDetails(scaler, matrix, full, writeTable, writeFull, brightness, contrast, saturation);
     }
 
     /// The pixel aspect and turn of the stream, from the container and the
@@ -517,15 +550,6 @@ int64_t MediaDecoder::ContainerDurationUs() const
     return m->input->duration == AV_NOPTS_VALUE ? 0 : m->input->duration;
 }
 
-int64_t MediaDecoder::VideoStartUs() const
-{
-    if (!IsOpen() || m->stream->start_time == AV_NOPTS_VALUE)
-        return 0;
-    int64_t const video = av_rescale_q(m->stream->start_time, m->stream->time_base, AVRational { 1, 1000000 });
-    int64_t const container = m->input->start_time == AV_NOPTS_VALUE ? 0 : m->input->start_time;
-    return std::max<int64_t>(video - container, 0);
-}
-
 int64_t MediaDecoder::LengthUs() const
 {
     int64_t const container = ContainerDurationUs();
@@ -588,13 +612,15 @@ PackedDIB* MediaDecoder::FrameAt(int64_t index, bool keyFrame, int64_t maxForwar
         return nullptr;
     m->DecodeUpTo(index);
     // A seek that landed after the target (a container without an index
-    // may do so) goes back further once, then to the start of the file's
-    // data: an MPEG program stream asked for its first time stamp may land
-    // on its second group of pictures.
-    if (!forward && m->HaveShown() && m->shownIndex > index) {
+    // may do so), or where nothing decodes before the stream ends, goes
+    // back further once, then to the start of the file's data: an MPEG
+    // program stream asked for its first time stamp may land on its second
+    // group of pictures, and asked for a time in its last one, past the
+    // last key frame.
+    if (!forward && (!m->HaveShown() || m->shownIndex > index)) {
         if (index > 0 && m->SeekTo(std::max<int64_t>(index - int64_t(std::ceil(av_q2d(m->rate) * 2)), 0)))
             m->DecodeUpTo(index);
-        if (m->HaveShown() && m->shownIndex > index && m->SeekToStart())
+        if ((!m->HaveShown() || m->shownIndex > index) && m->SeekToStart())
             m->DecodeUpTo(index);
     }
     return ShownPicture();
@@ -632,12 +658,13 @@ PackedDIB* MediaDecoder::FrameAtTime(int64_t us, int64_t maxForwardUs)
     if (!forward && !m->SeekToUs(us))
         return nullptr;
     m->DecodeUpToUs(us);
-    // A seek that landed after the target goes back further once, then to
-    // the start of the file's data.
-    if (!forward && m->HaveShown() && m->shownUs > us) {
+    // A seek that landed after the target, or where nothing decodes before
+    // the stream ends, goes back further once, then to the start of the
+    // file's data.
+    if (!forward && (!m->HaveShown() || m->shownUs > us)) {
         if (us > 0 && m->SeekToUs(std::max<int64_t>(us - 2000000, 0)))
             m->DecodeUpToUs(us);
-        if (m->HaveShown() && m->shownUs > us && m->SeekToStart())
+        if ((!m->HaveShown() || m->shownUs > us) && m->SeekToStart())
             m->DecodeUpToUs(us);
     }
     return ShownPicture();

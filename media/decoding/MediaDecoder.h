@@ -102,9 +102,6 @@ public:
     /// The file's length in microseconds, the one every reader and list
     /// reports: the container's duration, else the video stream's.
     int64_t LengthUs() const;
-    /// How far into the file the video stream's first frame starts, in
-    /// microseconds from the container's start (0 when either is unknown).
-    int64_t VideoStartUs() const;
     bool HasAudio() const;
     /// Streams of the file, in file order.
     int32_t StreamCount() const;

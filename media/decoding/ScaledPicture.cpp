@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include <cstring>
+#include <utility>
 
 namespace vistrel {
 
@@ -35,6 +36,17 @@ bool ScaledPicture::Scale(SwsContext* scaler, const AVFrame* source, int32_t wid
         }
     }
     return sws_scale(scaler, source->data, source->linesize, 0, source->height, f->data, f->linesize) == height;
+}
+
+void ScaledPicture::SwapRedAndBlue()
+{
+    if (!m_frame)
+        return;
+    for (int32_t y = 0; y < m_frame->height; ++y) {
+        uint8_t* p = m_frame->data[0] + int64_t(y) * m_frame->linesize[0];
+        for (int32_t x = 0; x < m_frame->width; ++x, p += 3)
+            std::swap(p[0], p[2]);
+    }
 }
 
 const uint8_t* ScaledPicture::Rows() const { return m_frame ? m_frame->data[0] : nullptr; }

@@ -25,6 +25,9 @@ public:
     /// False when the memory for it cannot be had.
     bool Scale(SwsContext* scaler, const AVFrame* source, int32_t width, int32_t height, AVPixelFormat format);
 
+    /// Turns a converted RGB24 picture into BGR24 (or back), in place.
+    void SwapRedAndBlue();
+
     /// The first (top) row and the bytes from one row to the next.
     const uint8_t* Rows() const;
     int64_t Stride() const;

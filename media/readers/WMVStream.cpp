@@ -124,9 +124,10 @@ win::HRESULT CWMVStream::GetFrame(win::DWORD timeFormat, int64_t* time, int64_t*
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     };
     auto const steps = int64_t(std::llround(double(target - m_lastDeliveredTime) / double(m_frameStep)));
-    // The picture on screen at that time of the file, as the sound plays
-    // it: the video stream may start a little after the file does.
-    int64_t const us = std::max<int64_t>(target / 10 - m_reader.VideoStartUs(), 0);
+    // The picture on screen at that time of the video stream, timed from
+    // its first picture as every reader times a clip's pictures (the
+    // stream may start a little after the file's sound does).
+    int64_t const us = std::max<int64_t>(target / 10, 0);
     auto deliver = [&](int64_t maxForwardUs) {
         PackedDIB* picture = m_reader.IsOpen() && m_frameBlock ? m_reader.FrameAtTime(us, maxForwardUs) : nullptr;
         if (picture)

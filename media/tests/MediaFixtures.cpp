@@ -151,8 +151,8 @@ std::vector<uint8_t> FfmpegFrameBgr(const std::string& path, int64_t index, int3
 {
     QProcess process;
     process.start("ffmpeg", { "-v", "error", "-nostdin", "-i", Q(path), "-vf",
-                              QString("select=eq(n\\,%1),scale=%2:%3:flags=bilinear").arg(index).arg(width).arg(height),
-                              "-frames:v", "1", "-sws_flags", "bilinear", "-f", "rawvideo", "-pix_fmt", "bgr24", "-" });
+                              QString("select=eq(n\\,%1),scale=%2:%3").arg(index).arg(width).arg(height),
+                              "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "bgr24", "-" });
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return {};
     QByteArray const bytes = process.readAllStandardOutput();

@@ -41,7 +41,8 @@ std::string RunTool(const QString& program, const QStringList& arguments);
 int64_t ProbeDurationMs(const std::string& path, bool container);
 
 /// The picture ffmpeg itself shows for frame `index` of `path` (turned
-/// upright as its player turns it), scaled to `width` x `height` bilinearly,
+/// upright as its player turns it), scaled to `width` x `height` by its
+/// default (bicubic) scaling,
 /// as top-down BGR rows; empty when ffmpeg fails or gives another size.
 std::vector<uint8_t> FfmpegFrameBgr(const std::string& path, int64_t index, int32_t width, int32_t height);
 

@@ -1,8 +1,8 @@
 // The pictures the readers hand out against ffmpeg's own decode of the same
 // frame of a coloured clip (testsrc2): colours in their places, the picture
 // the right way up and round, and shown as the file asks (pixel aspect and
-// display matrix). Both go through the same decoders and a bilinear colour
-// conversion, so they agree to the level today; the tolerance leaves room
+// display matrix). Both go through the same decoders and ffmpeg's default
+// (bicubic) conversion, so they agree to the level today; the tolerance leaves room
 // for a different build of the conversion, not for a different picture.
 
 #include "media/readers/ASFStream.h"

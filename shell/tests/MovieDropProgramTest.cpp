@@ -11,8 +11,8 @@
 //   licence forbids converting it: an export of the slideshow stops with
 //   message 2255 before it asks for a file;
 // - a Windows Media video lasts as long as ffprobe says and shows at each
-//   time the frame ffmpeg shows then, though its pictures start a little
-//   after its sound.
+//   time the frame ffmpeg shows then, timed from its first picture as every
+//   video's pictures are, also where they start a little after its sound.
 
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/ArrangementQueries.h"
@@ -230,7 +230,7 @@ TEST_P(WindowsMediaLength, LastsAsLongAsFfmpegPlaysItAndShowsItsFrameOfEachTime)
         for (int64_t ms : { 0, 40, 80, 1040, 2000, 3040 }) {
             SCOPED_TRACE("at " + std::to_string(ms) + " ms");
             int shown = 0;
-            while (shown + 1 < int(starts.size()) && starts[size_t(shown) + 1] <= double(ms) + 1e-6)
+            while (shown + 1 < int(starts.size()) && starts[size_t(shown) + 1] - starts[0] <= double(ms) + 1e-6)
                 ++shown;
             const double onScreen = SlidePsnr(project, slide, ms, wmv, shown);
             EXPECT_GE(onScreen, 50.0);

@@ -1,9 +1,11 @@
-// MPEG videos of every kind (and, beside them, MP4, Matroska and WebM
-// videos, and a phone's portrait and square videos 1080 pixels wide), made
-// by ffmpeg, dragged from the running file manager onto the storyboard: each
-// becomes a video slide, without a message, whose pictures are those ffmpeg
-// decodes and whose sound (when it has one) is the sound ffmpeg decodes; the
-// phone's videos are then taken to a DVD film and an AVI film.
+// MPEG videos of every kind (and, beside them, MP4, Matroska, WebM and
+// Windows Media videos, a phone's portrait and square videos 1080 pixels
+// wide, and videos of 10 bits a sample in HEVC and VP9), made by ffmpeg,
+// dragged from the running file manager onto the storyboard: each becomes a
+// video slide, without a message, whose picture at each time is the one
+// ffmpeg decodes for that time and whose sound (when it has one) is the
+// sound ffmpeg decodes; the phone's videos are then taken to a DVD film and
+// an AVI film.
 //
 // With VISTREL_PICTURE_MEMCHECK set (the suite's memcheck entry runs these
 // under valgrind) a table of picture sizes and codecs takes the same road,
@@ -64,6 +66,8 @@ struct MpegCase {
     int height = 120;
     bool exported = false; ///< also taken to a DVD film and an AVI film
     const char* picture = "testsrc"; ///< ffmpeg's picture source
+    const char* pixelFormat = nullptr; ///< the stored samples; null: 8-bit YUV as the size allows
+    const char* colourMatrix = nullptr; ///< the matrix the stream states; null: none
 };
 
 const MpegCase kMpegCases[] = {
@@ -78,12 +82,20 @@ const MpegCase kMpegCases[] = {
     { "Mp4", "Party.mp4", "libx264", "aac", "44100", "mp4" },
     { "Matroska", "Party.mkv", "libx264", "libvorbis", "48000", "matroska" },
     { "WebM", "Party.webm", "libvpx", "libvorbis", "48000", "webm" },
+    // Windows Media: its pictures start a frame or two after its sound.
+    { "WindowsMedia", "Party.wmv", "wmv2", "wmav2", "44100", "asf" },
     // A phone's videos, as it records them upright and square (soft
     // pictures, which a film shrinks without losing their likeness).
     { "PhonePortraitH264", "Phone.mp4", "libx264", "aac", "48000", "mp4", 1080, 1920, true, "gradients" },
     { "PhonePortraitHevc", "Phone.mp4", "libx265", "aac", "48000", "mp4", 1080, 1920, true, "gradients" },
     { "PhoneSquareH264", "Square.mp4", "libx264", "aac", "44100", "mp4", 1080, 1080, true, "gradients" },
     { "PhoneSquareHevc", "Square.mp4", "libx265", "aac", "44100", "mp4", 1080, 1080, true, "gradients" },
+    // 10 bits a sample, as newer phones record (stating BT.709) and as VP9
+    // stores them (stating nothing).
+    { "PhoneSquareHevcTenBit", "Square.mp4", "libx265", "aac", "48000", "mp4", 1080, 1080, false, "testsrc2",
+        "yuv420p10le", "bt709" },
+    { "Vp9TenBit", "Party.webm", "libvpx-vp9", "libvorbis", "48000", "webm", 160, 120, false, "testsrc2",
+        "yuv420p10le" },
 };
 
 void PrintTo(const MpegCase& c, std::ostream* os) { *os << c.name; }
@@ -139,11 +151,17 @@ std::string MakeMpegCaseFile(const MpegCase& c, const fs::path& folder, const st
         make.insert(make.end(), { "-frames:v", "1", "-update", "1" });
     if (std::string(c.videoCodec) == "libx265") // as phones store it, quietly
         make.insert(make.end(), { "-tag:v", "hvc1", "-x265-params", "log-level=error" });
+    if (c.colourMatrix)
+        make.insert(make.end(), { "-colorspace", c.colourMatrix, "-color_primaries", c.colourMatrix, "-color_trc",
+                                    c.colourMatrix, "-color_range", "tv" });
     // 4:2:0 where both sides are even, else every chroma sample kept.
     bool const even = c.width % 2 == 0 && c.height % 2 == 0;
     std::string const codec = c.videoCodec;
-    make.insert(make.end(), { "-pix_fmt", codec == "mjpeg" ? (even ? "yuvj420p" : "yuvj444p") : even ? "yuv420p" : "yuv444p",
-                                "-f", c.format, path });
+    std::string const samples = c.pixelFormat ? c.pixelFormat
+        : codec == "mjpeg"                    ? (even ? "yuvj420p" : "yuvj444p")
+        : even                                ? "yuv420p"
+                                              : "yuv444p";
+    make.insert(make.end(), { "-pix_fmt", samples, "-f", c.format, path });
     EXPECT_EQ(RunProgram(make), 0) << c.name;
     return path;
 }
@@ -205,7 +223,7 @@ TEST_P(MpegDrops, BecomeVideoSlidesWithTheirSoundAsFfmpegDecodesThem)
     ProgramHome home;
     fs::path const folder = home.Path() / "Videos";
     fs::create_directories(folder);
-    std::string const path = MakeMpegCaseFile(c, folder, "2");
+    std::string const path = MakeMpegCaseFile(c, folder, "2.4");
     std::string sound;
     if (c.audioCodec) {
         ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-i", path, "-vn", "-f", "s16le", "-" }, &sound), 0);
@@ -219,10 +237,16 @@ TEST_P(MpegDrops, BecomeVideoSlidesWithTheirSoundAsFfmpegDecodesThem)
         PlayListEntry* slide = DropOnStoryboard(list, project, path);
         ASSERT_NE(slide, nullptr);
         ASSERT_TRUE(slide->sourceTrack && (slide->sourceTrack->sampleFlags & kSampleVideo)) << "a video slide";
-        EXPECT_NEAR(double(slide->end - slide->start) / project->rate, 2.0, 0.1);
-        for (int frame : { 0, 12, 37 })
-            EXPECT_GE(MpegSlidePsnr(project, slide, frame * 40, path, frame, c.width, c.height), 50.0)
-                << "picture " << frame;
+        EXPECT_NEAR(double(slide->end - slide->start) / project->rate, 2.4, 0.1);
+        // At each time the picture on screen then, timed from the video's
+        // first picture: at 25 frames a second, picture t x 25 of ffmpeg's
+        // decode. The times lie where a picture starts, so one frame too
+        // early or too late shows. (An elementary stream holds no times:
+        // ffmpeg guesses its pictures' times a frame late; a Windows Media
+        // file's pictures start after its sound.)
+        for (int ms : { 0, 520, 1000, 2000 })
+            EXPECT_GE(MpegSlidePsnr(project, slide, ms, path, ms * 25 / 1000, c.width, c.height), 50.0)
+                << "at " << ms << " ms";
         if (c.exported)
             ExportDvdAndAvi(project, requesters, home.Path() / "Films", { 1.0 });
 
@@ -248,9 +272,10 @@ INSTANTIATE_TEST_SUITE_P(MpegDrops, MpegDrops, ::testing::ValuesIn(kMpegCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The sizes and codecs the memcheck run takes through the program: phones'
-// portrait and square videos, pictures of one to a few pixels, odd sides,
-// the common sizes whose rows are no multiple of a vector's width, and
-// photographs (a photo camera's video, a photo of odd height).
+// portrait and square videos (also of 10 bits a sample), pictures of one to
+// a few pixels, odd sides, the common sizes whose rows are no multiple of a
+// vector's width, and photographs (a photo camera's video, a photo of odd
+// height).
 const MpegCase kMemcheckCases[] = {
     { "H264Portrait", "Phone.mp4", "libx264", "aac", "48000", "mp4", 1080, 1920 },
     { "HevcPortrait", "Phone.mp4", "libx265", "aac", "48000", "mp4", 1080, 1920 },
@@ -265,6 +290,10 @@ const MpegCase kMemcheckCases[] = {
     { "MjpegUpright", "Party.avi", "mjpeg", nullptr, nullptr, "avi", 480, 854 },
     { "H264Laptop", "Screen.mkv", "libx264", nullptr, nullptr, "matroska", 1366, 768 },
     { "Vp9OddWidth", "Screen.webm", "libvpx-vp9", nullptr, nullptr, "webm", 998, 562 },
+    { "HevcTenBitSquare", "Square.mp4", "libx265", nullptr, nullptr, "mp4", 1080, 1080, false, "testsrc2",
+        "yuv420p10le", "bt709" },
+    { "Vp9TenBitOddWidth", "Screen.webm", "libvpx-vp9", nullptr, nullptr, "webm", 998, 562, false, "testsrc2",
+        "yuv420p10le" },
     { "HevcOddHeight", "Odd.mp4", "libx265", nullptr, nullptr, "mp4", 640, 361 },
     { "Mpeg2OddHeight", "Odd.mpg", "mpeg2video", nullptr, nullptr, "vob", 352, 287 },
     { "MjpegPhotoCamera", "Camera.avi", "mjpeg", nullptr, nullptr, "avi", 4000, 3000 },
