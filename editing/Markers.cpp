@@ -125,10 +125,11 @@ PlayListEntry* NewCursorEntry(
         CopyPlayListEntry(marker, model, kMarkerCopyMode);
     marker->start = position;
     marker->end = position;
+    // The name first: it places the marker among those of its position.
+    CopyTextField(marker->name, sizeof marker->name, name ? name : "");
     InsertCursorSorted(project, marker);
     ++project->markerCount;
     marker->sourceTrack = nullptr;
-    CopyTextField(marker->name, sizeof marker->name, name ? name : "");
     if (!IsNamedSc(marker->name))
         project->currentMarker = marker;
     return marker;
@@ -157,12 +158,33 @@ int32_t SetCursorEntryFlags(ProjektInfo* project, const char* name, uint32_t bit
     return -1;
 }
 
+bool CursorEntryBefore(const PlayListEntry* a, const PlayListEntry* b)
+{
+    if (a->start != b->start)
+        return a->start < b->start;
+    return std::strncmp(a->name, b->name, sizeof a->name) < 0;
+}
+
 void InsertCursorSorted(ProjektInfo* project, PlayListEntry* marker)
 {
     ListNode* node = project->markers.tailPred;
-    while (!IsHeader(node, &project->markers) && AsEntry(node)->start >= marker->start)
+    while (!IsHeader(node, &project->markers) && !CursorEntryBefore(AsEntry(node), marker))
         node = node->pred;
     InsertNode(&project->markers, &marker->node, IsHeader(node, &project->markers) ? nullptr : node, nullptr);
+}
+
+void SortCursorEntries(ProjektInfo* project)
+{
+    std::vector<PlayListEntry*> markers;
+    for (ListNode* node = FirstNode(&project->markers); node; node = NextNode(node))
+        markers.push_back(AsEntry(node));
+    if (std::is_sorted(markers.begin(), markers.end(), CursorEntryBefore))
+        return;
+    std::stable_sort(markers.begin(), markers.end(), CursorEntryBefore);
+    for (PlayListEntry* marker : markers) {
+        RemoveNode(&marker->node, nullptr);
+        AddTail(&project->markers, &marker->node, nullptr);
+    }
 }
 
 void SetCursorEntryPos(ProjektInfo* project, PlayListEntry* marker, int32_t position)

@@ -1,8 +1,8 @@
 #pragma once
-// Markers of a project: named positions kept in a list sorted by position,
-// the current marker, copies between projects, the marker commands and the
-// common marker move that keeps the start and end markers, the marked range
-// and the views in step.
+// Markers of a project: named positions kept in a list sorted by position
+// (and by name at one position), the current marker, copies between
+// projects, the marker commands and the common marker move that keeps the
+// start and end markers, the marked range and the views in step.
 //
 // A marker is a play-list entry taken raw from the object pool: start and end
 // both hold its position; it never lies on a track. "S" and "E" are the start
@@ -28,8 +28,8 @@ constexpr int32_t kNumberedMarkerCount = 10;
 constexpr long kMarkerNameTextId = 1901;
 
 /// A new marker at `position` named `name` (at most 29 characters), a copy
-/// of `model` when one is given, inserted sorted (before markers of the same
-/// position); the marker count grows by 1. It becomes the current marker
+/// of `model` when one is given, inserted sorted (InsertCursorSorted); the
+/// marker count grows by 1. It becomes the current marker
 /// unless it is named "Sc" (any case). Null for a null project or a failed
 /// record; a project that is neither a wave project nor a slideshow reports
 /// "NewCursorEntry" as an internal error and gives null.
@@ -47,9 +47,21 @@ int32_t GetCursorEntryPos(const ProjektInfo* project, const char* name);
 /// Gives -1 always.
 int32_t SetCursorEntryFlags(ProjektInfo* project, const char* name, uint32_t bits);
 
-/// Links an unlinked marker into the marker list by position, before the
-/// markers of the same position. The marker count is not changed.
+/// Whether marker `a` stands before marker `b` in a marker list: by
+/// position, and at one position by name (byte order). Markers of one
+/// position thus keep one order whatever the order of their making, so that
+/// a saved list comes back from its file as it was.
+bool CursorEntryBefore(const PlayListEntry* a, const PlayListEntry* b);
+
+/// Links an unlinked marker into the marker list in CursorEntryBefore's
+/// order, before the markers of the same position and name. The marker
+/// count is not changed.
 void InsertCursorSorted(ProjektInfo* project, PlayListEntry* marker);
+
+/// Puts the marker list back in CursorEntryBefore's order after positions
+/// were changed in place; markers of the same position and name keep their
+/// order. Nothing else changes.
+void SortCursorEntries(ProjektInfo* project);
 
 /// Moves `marker` (on the project's marker list) to `position`: unlinks it,
 /// sets start and end and links it back sorted. Nothing else changes.

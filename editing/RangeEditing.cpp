@@ -1,5 +1,6 @@
 #include "editing/RangeEditing.h"
 
+#include "editing/Markers.h"
 #include "editing/Ranges.h"
 #include "editing/RangesTrackViews.h"
 #include "editing/StoryboardLayout.h"
@@ -164,6 +165,8 @@ void AdjustEntriesForEdit(
         marker->start = s.start;
         marker->end = s.end;
     }
+    // Markers a delete brought onto one position stand in the list's order.
+    SortCursorEntries(project);
     // The window's title follows once the shell shows the project.
 }
 

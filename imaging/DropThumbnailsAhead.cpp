@@ -86,7 +86,8 @@ void DropThumbnailsAhead::Work()
                 std::swap(whole.width, whole.height);
             thumbnail = ThumbnailDecodeSize(whole);
             if (thumbnail.width > 0)
-                picture = DecodeJpegFileForSize(m_paths[index], m_options, thumbnail.width, thumbnail.height);
+                picture = DecodeJpegFileForSize(
+                    m_paths[index], m_options, thumbnail.width, thumbnail.height, JpegScans::FirstMeans);
         }
         {
             std::lock_guard lock(m_lock);
@@ -105,7 +106,7 @@ PackedDIB* DropThumbnailsAhead::Take(const std::string& path, uint32_t options, 
     auto const found = std::find(m_paths.begin() + std::ptrdiff_t(std::min(m_placing, m_paths.size())),
         m_paths.end(), path);
     if (found == m_paths.end())
-        return DecodeJpegFileForSize(path, options, width, height);
+        return DecodeJpegFileForSize(path, options, width, height, JpegScans::FirstMeans);
     size_t const index = size_t(found - m_paths.begin());
     if (!m_running) {
         if (m_threadsWanted > 0)
@@ -137,7 +138,7 @@ PackedDIB* DropThumbnailsAhead::Take(const std::string& path, uint32_t options, 
         return picture;
     }
     FreeFrameDIB(picture);
-    return DecodeJpegFileForSize(path, options, width, height);
+    return DecodeJpegFileForSize(path, options, width, height, JpegScans::FirstMeans);
 }
 
 int DropThumbnailsAhead::Started() const
@@ -150,7 +151,7 @@ PackedDIB* DecodeThumbnailSource(const std::string& path, uint32_t options, int3
 {
     if (s_running)
         return s_running->Take(path, options, width, height);
-    return DecodeJpegFileForSize(path, options, width, height);
+    return DecodeJpegFileForSize(path, options, width, height, JpegScans::FirstMeans);
 }
 
 } // namespace vistrel

@@ -38,7 +38,8 @@ public:
     DropThumbnailsAhead& operator=(const DropThumbnailsAhead&) = delete;
 
     /// The reduced decode of the JPEG file at `path` for a thumbnail of
-    /// `width` x `height` with `options`, as DecodeJpegFileForSize gives it,
+    /// `width` x `height` with `options`, as DecodeJpegFileForSize gives it
+    /// from the first scans (JpegScans::FirstMeans),
     /// from the decodes ahead when one was made with the same arguments,
     /// else decoded here; the first call starts the decodes of the files
     /// after `path`. A new picture of the caller's (FreeFrameDIB), or null.
@@ -79,7 +80,8 @@ private:
 };
 
 /// The reduced decode of a thumbnail: from the running drop's decodes ahead
-/// when a drop lives, else DecodeJpegFileForSize. Arguments as Take.
+/// when a drop lives, else DecodeJpegFileForSize from the first scans.
+/// Arguments as Take.
 /// Thread: the user-interface thread.
 PackedDIB* DecodeThumbnailSource(const std::string& path, uint32_t options, int32_t width, int32_t height);
 

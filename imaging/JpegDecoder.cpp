@@ -193,6 +193,9 @@ namespace {
             return true;
         }
 
+        // Which scans a decode reads (ReadHeader first).
+        void SetScans(JpegScans scans) { m_scans = scans; }
+
         // Decodes the picture as stored, at `scale`, into `height` rows of
         // `stride` bytes, bottom-up, blue-green-red; CMYK and YCCK pictures
         // are turned into RGB as djpeg turns them (the inverted CMYK print
@@ -201,6 +204,9 @@ namespace {
         {
             if (!m_headerRead)
                 return false;
+            if (m_scans == JpegScans::FirstMeans && m_info.progressive_mode && scale.numerator == 1
+                && scale.denominator == 8)
+                return DecodeFirstMeans(pixels, width, height, stride);
             bool const cmyk = m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK;
             m_rows.resize(size_t(height));
             for (int32_t y = 0; y < height; ++y)
@@ -234,6 +240,110 @@ namespace {
         }
 
     private:
+        // The side of the inverse transform the library runs on a block of
+        // component `c` at the scale set (1 for one pixel a block; more
+        // for a subsampled component, which it enlarges so).
+        int ScaledBlockSide(int c) const
+        {
+#if JPEG_LIB_VERSION >= 70
+            return m_info.comp_info[c].DCT_h_scaled_size;
+#else
+            return m_info.comp_info[c].DCT_scaled_size;
+#endif
+        }
+
+        // Every component has had the coefficients its scaled transform
+        // reads (the block means, and for an enlarged component the lowest
+        // frequencies too), at least in a first approximation.
+        bool HasEveryMean() const
+        {
+            // Position in the scans' (zigzag) order of each coefficient of
+            // the upper-left 4 x 4 frequencies, row by row.
+            static constexpr int kZigzag[4][4]
+                = { { 0, 1, 5, 6 }, { 2, 4, 7, 13 }, { 3, 8, 12, 17 }, { 9, 11, 18, 24 } };
+            if (!m_info.coef_bits)
+                return false;
+            for (int c = 0; c < m_info.num_components; ++c) {
+                int const side = ScaledBlockSide(c);
+                if (side < 1 || side > 4)
+                    return false;
+                for (int row = 0; row < side; ++row)
+                    for (int column = 0; column < side; ++column)
+                        if (m_info.coef_bits[c][kZigzag[row][column]] < 0)
+                            return false;
+            }
+            return true;
+        }
+
+        // Decode of a progressive picture at 1/8: each 8 x 8 block becomes
+        // one pixel of its mean (a subsampled component's block two or
+        // four pixels a side, from its lowest frequencies), which the first
+        // scans give but for their last bits, which later scans refine; the
+        // scans of the detail, most of the file, are not decoded. Read in
+        // the library's buffered mode up to the scan that completes the
+        // first means. A file whose remaining bytes hold no end marker (FF
+        // D9, which the coded data cannot hold) counts as cut short, as a
+        // whole decode finds it.
+        bool DecodeFirstMeans(uint8_t* pixels, int32_t width, int32_t height, int64_t stride)
+        {
+            bool const cmyk = m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK;
+            m_rows.resize(size_t(height));
+            for (int32_t y = 0; y < height; ++y)
+                m_rows[size_t(y)] = pixels + int64_t(height - 1 - y) * stride;
+            if (cmyk)
+                m_cmyk.resize(4 * size_t(width));
+            if (setjmp(m_errors.jump))
+                return false;
+            m_info.scale_num = 1;
+            m_info.scale_denom = 8;
+            m_info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+            m_info.buffered_image = TRUE;
+            // Smoothing guesses the missing detail of a block from its
+            // neighbours; the 1/8 reduction keeps none of it.
+            m_info.do_block_smoothing = FALSE;
+            jpeg_calc_output_dimensions(&m_info);
+            if (m_info.output_width != JDIMENSION(width) || m_info.output_height != JDIMENSION(height)
+                || m_info.output_components != (cmyk ? 4 : 3))
+                return false;
+            jpeg_start_decompress(&m_info);
+            int status = JPEG_SUSPENDED;
+            do
+                status = jpeg_consume_input(&m_info);
+            while (status != JPEG_SUSPENDED && status != JPEG_REACHED_EOI
+                && !(status == JPEG_SCAN_COMPLETED && HasEveryMean()));
+            if (m_errors.ranOut || !HasEveryMean())
+                return false;
+            size_t const read = m_file.size() - m_info.src->bytes_in_buffer;
+            if (status != JPEG_REACHED_EOI && !HasEndMarker(m_file.subspan(read)))
+                return false;
+            jpeg_start_output(&m_info, m_info.input_scan_number);
+            while (m_info.output_scanline < m_info.output_height) {
+                JDIMENSION const y = m_info.output_scanline;
+                if (cmyk) {
+                    JSAMPROW row = m_cmyk.data();
+                    if (jpeg_read_scanlines(&m_info, &row, 1) != 1)
+                        return false;
+                    CmykToBgr(m_cmyk.data(), m_rows[y], width);
+                } else if (jpeg_read_scanlines(&m_info, m_rows.data() + y, m_info.output_height - y) == 0) {
+                    return false;
+                }
+            }
+            jpeg_finish_output(&m_info);
+            jpeg_abort_decompress(&m_info);
+            s_pixelsDecoded.fetch_add(int64_t(width) * height, std::memory_order_relaxed);
+            return !m_errors.ranOut;
+        }
+
+        // An end-of-picture marker among `rest`: FF D9, which coded data
+        // cannot hold (a coded FF is followed by 00 or a restart marker).
+        static bool HasEndMarker(std::span<const uint8_t> rest)
+        {
+            for (size_t i = 0; i + 1 < rest.size(); ++i)
+                if (rest[i] == 0xFF && rest[i + 1] == 0xD9)
+                    return true;
+            return false;
+        }
+
         // Inverted CMYK (255 = no ink) to blue, green, red: each colour is
         // its ink's value times the black's, over 255, rounded.
         static void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, int32_t width)
@@ -251,6 +361,7 @@ namespace {
         ErrorManager m_errors {};
         bool m_created = false;
         bool m_headerRead = false;
+        JpegScans m_scans = JpegScans::All;
         std::vector<JSAMPROW> m_rows;
         std::vector<uint8_t> m_cmyk;
     };
@@ -347,8 +458,8 @@ namespace {
     }
 
     // DecodeJpegToFrameDIB with the orientation given.
-    int32_t DecodeToFrameDIB(
-        std::span<const uint8_t> file, JpegScale scale, int32_t orientation, PackedDIB*& out)
+    int32_t DecodeToFrameDIB(std::span<const uint8_t> file, JpegScale scale, int32_t orientation, PackedDIB*& out,
+        JpegScans scans = JpegScans::All)
     {
         out = nullptr;
         // One decoder reads the headers once and decodes.
@@ -356,6 +467,7 @@ namespace {
         JpegSize stored;
         if (!reader.ReadHeader(stored) || !JpegSizeFitsFile(file, stored))
             return 0;
+        reader.SetScans(scans);
         JpegSize const size = OrientedJpegSize(ScaledJpegSize(stored, scale), orientation);
         PackedDIB* dib = nullptr;
         int32_t const bytes = AllocFrameDIB(dib, size.width, size.height, 24);
@@ -453,6 +565,11 @@ bool DecodeJpegInto(std::span<const uint8_t> file, JpegScale scale, uint8_t* pix
 int32_t DecodeJpegToFrameDIB(std::span<const uint8_t> file, JpegScale scale, PackedDIB*& out)
 {
     return DecodeToFrameDIB(file, scale, ReadJpegOrientation(file), out);
+}
+
+int32_t DecodeJpegToFrameDIB(std::span<const uint8_t> file, JpegScale scale, JpegScans scans, PackedDIB*& out)
+{
+    return DecodeToFrameDIB(file, scale, ReadJpegOrientation(file), out, scans);
 }
 
 int32_t DecodeJpegToFrameDIB(

@@ -76,6 +76,21 @@ int32_t DecodeJpegToFrameDIB(std::span<const uint8_t> file, JpegScale scale, Pac
 int32_t DecodeJpegToFrameDIB(
     std::span<const uint8_t> file, JpegScale scale, int32_t orientation, PackedDIB*& out);
 
+/// Which scans of a progressive file a reduced decode reads.
+enum class JpegScans {
+    All,        ///< every scan: the picture as a whole decode gives it
+    FirstMeans, ///< at 1/8, only the scans up to the first block means
+};
+
+/// DecodeJpegToFrameDIB with `scans`: FirstMeans decodes a progressive file
+/// at 1/8 from its first scans only, where the block means the 1/8
+/// reduction shows are all given but for the last bits that later scans
+/// refine (a thumbnail that looks the same, for a fraction of the work; the
+/// library's coefficient buffer of the whole picture stays). Other files
+/// and scales decode as with All. A file whose end marker is missing still
+/// counts as cut short.
+int32_t DecodeJpegToFrameDIB(std::span<const uint8_t> file, JpegScale scale, JpegScans scans, PackedDIB*& out);
+
 /// Decodes into existing pixel rows, turned to the file's orientation:
 /// `pixels` holds `height` rows of `stride` bytes; `width` x `height` must be
 /// the picture's ReadJpegSize at `scale`. Rows are written bottom-up. False

@@ -167,7 +167,7 @@ namespace {
 
     // ReadJpegPicture on the file's bytes, read already.
     bool ReadJpegBytes(std::span<const uint8_t> file, PackedDIB*& picture, int32_t& size, uint32_t options,
-        JpegScale scale)
+        JpegScale scale, JpegScans scans = JpegScans::All)
     {
         picture = nullptr;
         size = 0;
@@ -182,7 +182,7 @@ namespace {
                     return true;
             }
         }
-        size = DecodeJpegToFrameDIB(file, scale, picture);
+        size = DecodeJpegToFrameDIB(file, scale, scans, picture);
         return picture != nullptr;
     }
 
@@ -452,7 +452,8 @@ JpegSize ThumbnailDecodeSize(JpegSize whole)
     return { std::max(width, 1), kThumbnailHeight };
 }
 
-PackedDIB* DecodeJpegFileForSize(const std::string& path, uint32_t options, int32_t width, int32_t height)
+PackedDIB* DecodeJpegFileForSize(
+    const std::string& path, uint32_t options, int32_t width, int32_t height, JpegScans scans)
 {
     // LoadPictureFile's JPEG branch and FinishDecode's turns, on a picture
     // of its own.
@@ -470,7 +471,7 @@ PackedDIB* DecodeJpegFileForSize(const std::string& path, uint32_t options, int3
     }
     PackedDIB* picture = nullptr;
     int32_t size = 0;
-    if (!ReadJpegBytes(bytes, picture, size, options, scale))
+    if (!ReadJpegBytes(bytes, picture, size, options, scale, scans))
         return nullptr;
     if (options & kPictureDeinterlace)
         InterpolateOddRows(picture);

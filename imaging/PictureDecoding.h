@@ -111,8 +111,11 @@ JpegSize ThumbnailDecodeSize(JpegSize whole);
 /// it for `width` x `height` with `options` (without kPictureQuick): reduced
 /// by the decoder, de-interlaced and turned as the options say, into a new
 /// picture of the caller's (FreeFrameDIB). Touches no project and shows no
-/// message: null on any failure. Any thread.
-PackedDIB* DecodeJpegFileForSize(const std::string& path, uint32_t options, int32_t width, int32_t height);
+/// message: null on any failure. Any thread. A thumbnail's source passes
+/// JpegScans::FirstMeans: a progressive file reduced to 1/8 is then decoded
+/// from its first scans only (DecodeJpegToFrameDIB).
+PackedDIB* DecodeJpegFileForSize(const std::string& path, uint32_t options, int32_t width, int32_t height,
+    JpegScans scans = JpegScans::All);
 
 /// A new picture project for the file at `path`, named after the file in its
 /// folder, with the length and rate of `reference` (may be null) and its

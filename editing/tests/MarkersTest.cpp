@@ -144,15 +144,28 @@ namespace {
         ui::ScriptedRequesters requesters;
     };
 
-    TEST_F(MarkersTest, EntryInsertedAtAnEqualPositionGoesFirst)
+    // Markers of one position stand by name whatever the order of their
+    // making or moving (a marker of the same name goes first); ranges of one
+    // start, the newest first.
+    TEST_F(MarkersTest, MarkersOfOnePositionStandByNameRangesNewestFirst)
     {
-        NewCursorEntry(project, 700, "a", nullptr);
-        NewCursorEntry(project, 100, "b", nullptr);
         NewCursorEntry(project, 700, "c", nullptr);
+        NewCursorEntry(project, 100, "b", nullptr);
+        NewCursorEntry(project, 700, "a", nullptr);
+        NewCursorEntry(project, 700, "d", nullptr);
+        PlayListEntry* p = NewCursorEntry(project, 700, "p0955.jpg", nullptr);
+        PlayListEntry* s = NewCursorEntry(project, 0, "S", nullptr);
+        SetCursorEntryPos(project, s, 700);
+        EXPECT_EQ(Names(project->markers), (std::vector<std::string> { "b", "S", "a", "c", "d", "p0955.jpg" }));
+        SetCursorEntryPos(project, s, 700);
+        SetCursorEntryPos(project, p, 700);
+        EXPECT_EQ(Names(project->markers), (std::vector<std::string> { "b", "S", "a", "c", "d", "p0955.jpg" }));
+        PlayListEntry* second = NewCursorEntry(project, 700, "c", nullptr);
+        EXPECT_EQ(reinterpret_cast<PlayListEntry*>(NodeAtIndex(&project->markers, project->markerCount, 3)), second);
         NewRangeEntry(project, 700, 900, -1, 1, "x");
         NewRangeEntry(project, 100, 900, -1, 1, "y");
         PlayListEntry* z = NewRangeEntry(project, 700, 800, -1, 1, "z");
-        EXPECT_EQ(Names(project->markers), (std::vector<std::string> { "b", "c", "a" }));
+        EXPECT_EQ(Names(project->markers), (std::vector<std::string> { "b", "S", "a", "c", "c", "d", "p0955.jpg" }));
         EXPECT_EQ(Names(project->ranges), (std::vector<std::string> { "y", "z", "x" }));
         EXPECT_EQ(project->currentRange, z);
         EXPECT_TRUE(CheckList(&project->markers, project->markerCount));
@@ -160,7 +173,7 @@ namespace {
         EXPECT_EQ(FindRangeEntry(project, "Z"), nullptr);
         EXPECT_EQ(FindRangeEntry(project, "z"), z);
         EXPECT_EQ(GetCursorEntryPos(project, "c"), 700);
-        EXPECT_EQ(GetCursorEntryPos(project, "d"), -1);
+        EXPECT_EQ(GetCursorEntryPos(project, "e"), -1);
     }
 
     TEST_F(MarkersTest, ScNeverBecomesTheCurrentMarker)
@@ -465,7 +478,7 @@ namespace {
         EXPECT_EQ(GetCursorEntryPos(project, "S"), 400);
         EXPECT_EQ(project->markedRange.start, 400);
         EXPECT_EQ(project->markedRange.end, 900);
-        EXPECT_EQ(Names(project->markers), (std::vector<std::string> { "S", "3", "E" }));
+        EXPECT_EQ(Names(project->markers), (std::vector<std::string> { "3", "S", "E" }));
         ASSERT_EQ(shell.scrolls.size(), 1u);
         EXPECT_EQ(shell.scrolls[0].view, 1);
         EXPECT_EQ(shell.scrolls[0].position, 400);

@@ -160,7 +160,23 @@ namespace {
         EXPECT_EQ(marker->start, 500);
     }
 
-    TEST_F(RangeEditingTest, MarkersStaySortedNewestFirstAtOnePosition)
+    // A delete brings the markers inside it onto its start, where they take
+    // their place by name among those there before.
+    TEST_F(RangeEditingTest, MarkersADeleteBringsTogetherStandByName)
+    {
+        NewCursorEntry(project, 100, "z", nullptr);
+        NewCursorEntry(project, 150, "a", nullptr);
+        NewCursorEntry(project, 250, "m", nullptr);
+        NewCursorEntry(project, 400, "b", nullptr);
+        AdjustEntriesForEdit(project, 1000, 100, 300, EditKind::Delete, 0);
+        std::string order;
+        for (ListNode* node = FirstNode(&project->markers); node; node = NextNode(node))
+            order += std::to_string(AsEntry(node)->start) + AsEntry(node)->name + " ";
+        EXPECT_EQ(order, "100a 100m 100z 200b ");
+        EXPECT_TRUE(CheckList(&project->markers, project->markerCount));
+    }
+
+    TEST_F(RangeEditingTest, MarkersStaySortedByPositionAndName)
     {
         PlayListEntry* late = NewCursorEntry(project, 700, "late", nullptr);
         PlayListEntry* early = NewCursorEntry(project, 100, "early", nullptr);

@@ -148,7 +148,8 @@ namespace {
     {
         ListNode* after = &marker->node;
         while (ListNode* next = NextNode(after)) {
-            if (AsEntry(next)->start != marker->start)
+            const PlayListEntry* e = AsEntry(next);
+            if (e->start != marker->start || std::strncmp(e->name, marker->name, sizeof e->name) != 0)
                 break;
             after = next;
         }
@@ -171,9 +172,9 @@ namespace {
                 last = Editing().NewCursorEntry(rd.project, int32_t(m.position), m.name.c_str(), nullptr);
                 if (!last)
                     return true;
-                // A new marker goes before those of its position; the file's
-                // markers are read in its order, so one that shares its
-                // position with those read before it goes after them again.
+                // A new marker goes before those of its position and name;
+                // the file's markers are read in its order, so one that
+                // shares both with those read before it goes after them again.
                 KeepFileOrder(rd.project, last);
                 last->flags = uint32_t(m.flags);
                 CopyTextField(last->markerText, sizeof last->markerText, m.text.c_str());

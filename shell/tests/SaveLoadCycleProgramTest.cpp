@@ -1,18 +1,23 @@
 // A slideshow saved, removed, loaded and saved again, through File > Save
 // slideshow, Remove slideshow and Load slideshow as a user does: every
-// later save writes the bytes of the first (the save time held still),
-// whatever the photos' shapes and their pans.
+// later save writes the chunks of the first, byte for byte, but the save
+// time in "PROI" (a load changes nothing of the slideshow). The slideshows
+// are made as a user makes them: photos of several shapes with pans; one
+// with pans, a title, transitions, music, markers and a disc chapter list
+// typed into the disc workspace; one of 1000 slides made by 20 drops of 50
+// photos.
 
 #include "controls/tests/SkinTestSupport.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
-#include "engine/testing/FrozenClock.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
+#include "publishing/disc/DiscProject.h"
 #include "shell/arranger/ArrangerView.h"
+#include "shell/arranger/tests/ViewMouse.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/DiscSupport.h"
 #include "shell/tests/MainRoadSupport.h"
@@ -20,23 +25,41 @@
 #include "shell/tests/StoryboardSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
 namespace {
 
 using namespace vistrel;
+using vistrel::testing::Centre;
 using vistrel::testing::ChooseFromSlideMenu;
+using vistrel::testing::Choose;
 using vistrel::testing::ChooseFromToolMenu;
+using vistrel::testing::ClickToolButton;
+using vistrel::testing::DialogAnswers;
 using vistrel::testing::DropFiles;
+using vistrel::testing::FindShown;
+using vistrel::testing::LeftClick;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
+using vistrel::testing::SlideRect;
 using vistrel::testing::Slides;
+using vistrel::testing::SpotOf;
 
 namespace fs = std::filesystem;
 
@@ -48,17 +71,162 @@ std::string FileBytesOf(const fs::path& path)
     return bytes.str();
 }
 
-// Where two byte strings first differ, for a failure message.
-std::string FirstDifference(const std::string& a, const std::string& b)
+// One chunk of a RIFF file that holds data: its lists' types and its id,
+// joined by "/", and its bytes.
+struct FileChunk {
+    std::string path;
+    std::string bytes;
+};
+
+// Where the save time lies in "PROI".
+constexpr size_t kSaveTimeOffset = 484;
+
+uint32_t Le32(const std::string& bytes, size_t at)
 {
-    size_t at = 0;
-    while (at < a.size() && at < b.size() && a[at] == b[at])
-        ++at;
-    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at byte "
-        + std::to_string(at);
+    return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8
+        | uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
 }
 
-TEST(SaveLoadCycleProgram, LoadAndSaveAgainWritesTheBytesOfTheFirstSave)
+// The data chunks of `bytes[from, to)`, in file order, under `path`; the
+// save time of "PROI" is blanked. A chunk that runs past its list ends the
+// walk with one named "(damaged)".
+void WalkChunks(const std::string& bytes, size_t from, size_t to, const std::string& path, std::vector<FileChunk>& out)
+{
+    size_t at = from;
+    while (at + 8 <= to) {
+        const std::string id = bytes.substr(at, 4);
+        const size_t size = Le32(bytes, at + 4);
+        if (size > to - at - 8) {
+            out.push_back({ path + "(damaged)", bytes.substr(at) });
+            return;
+        }
+        if ((id == "RIFF" || id == "LIST") && size >= 4) {
+            WalkChunks(bytes, at + 12, at + 8 + size, path + id + ":" + bytes.substr(at + 8, 4) + "/", out);
+        } else {
+            FileChunk chunk { path + id, bytes.substr(at + 8, size) };
+            if (id == "PROI" && chunk.bytes.size() >= kSaveTimeOffset + 4)
+                chunk.bytes.replace(kSaveTimeOffset, 4, 4, '\0');
+            out.push_back(std::move(chunk));
+        }
+        at += 8 + size + (size & 1);
+    }
+}
+
+std::vector<FileChunk> ChunksOf(const std::string& bytes)
+{
+    std::vector<FileChunk> chunks;
+    WalkChunks(bytes, 0, bytes.size(), "", chunks);
+    return chunks;
+}
+
+std::string Hex(const std::string& bytes, size_t at, size_t count)
+{
+    std::string text;
+    char digits[4];
+    for (size_t i = at; i < bytes.size() && i < at + count; ++i) {
+        std::snprintf(digits, sizeof digits, "%02x", unsigned(uint8_t(bytes[i])));
+        text += digits;
+    }
+    return text;
+}
+
+// Whether `later` holds the chunks of `first` in their order with their
+// bytes; else the first that differs, and how, for the failure message.
+::testing::AssertionResult SameChunks(const std::string& first, const std::string& later)
+{
+    const std::vector<FileChunk> a = ChunksOf(first);
+    const std::vector<FileChunk> b = ChunksOf(later);
+    int differing = 0;
+    std::string report;
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const std::string wasPath = i < a.size() ? a[i].path : "(none)";
+        const std::string nowPath = i < b.size() ? b[i].path : "(none)";
+        if (wasPath == nowPath && a[i].bytes == b[i].bytes)
+            continue;
+        if (++differing > 4)
+            continue;
+        report += "\n chunk " + std::to_string(i) + ": " + wasPath + " (" + std::to_string(i < a.size() ? a[i].bytes.size() : 0)
+            + " bytes) became " + nowPath + " (" + std::to_string(i < b.size() ? b[i].bytes.size() : 0) + " bytes)";
+        if (i < a.size() && i < b.size()) {
+            size_t at = 0;
+            while (at < a[i].bytes.size() && at < b[i].bytes.size() && a[i].bytes[at] == b[i].bytes[at])
+                ++at;
+            report += ", from byte " + std::to_string(at) + ": " + Hex(a[i].bytes, at, 16) + " became "
+                + Hex(b[i].bytes, at, 16);
+        }
+    }
+    if (differing == 0 && !a.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << a.size() << " chunks and " << b.size() << ", " << differing
+                                         << " differ:" << report;
+}
+
+// The slideshow file's marker records ("crsr"): position and name.
+std::string MarkerList(const std::string& bytes)
+{
+    std::string list;
+    for (const FileChunk& chunk : ChunksOf(bytes))
+        if (chunk.path.ends_with("LIST:crss/crsr") && chunk.bytes.size() >= 42)
+            list += std::to_string(Le32(chunk.bytes, 0)) + " "
+                + std::string(chunk.bytes.c_str() + 12, strnlen(chunk.bytes.c_str() + 12, 30)) + "|";
+    return list;
+}
+
+// The open slideshow of that file name, or null.
+ProjektInfo* OpenSlideshowNamed(const std::string& name)
+{
+    for (ListNode* n = FirstNode(&Engine()->slideshows); n; n = NextNode(n))
+        if (name == AsProjekt(n)->name)
+            return AsProjekt(n);
+    return nullptr;
+}
+
+// Removes the active slideshow, loads `dsq` and saves it `cycles` times
+// through the file menu; the bytes of each save.
+void LoadAndSaveAgain(CMainFrame& frame, ui::ScriptedRequesters& requesters, const fs::path& dsq, size_t slides,
+    int cycles, std::vector<std::string>& saves)
+{
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        ChooseFromToolMenu(frame, 0, { "Remove slideshow..." });
+        QCoreApplication::processEvents();
+        ASSERT_EQ(OpenSlideshowNamed(dsq.filename().string()), nullptr) << "removed";
+        requesters.QueueFileDialogAnswer({ true, { dsq.string() }, 0 });
+        ChooseFromToolMenu(frame, 0, { "Load slideshow..." });
+        ProjektInfo* loaded = GetActiveProjekt();
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(OpenSlideshowNamed(dsq.filename().string()), loaded);
+        ASSERT_EQ(Slides(loaded).size(), slides);
+        ChooseFromToolMenu(frame, 0, { "Save slideshow..." });
+        saves.push_back(FileBytesOf(dsq));
+    }
+}
+
+void ExpectSavesAlike(const std::vector<std::string>& saves, size_t count)
+{
+    ASSERT_EQ(saves.size(), count);
+    ASSERT_FALSE(saves[0].empty());
+    for (size_t i = 1; i < saves.size(); ++i)
+        EXPECT_TRUE(SameChunks(saves[0], saves[i])) << "save " << i + 1 << " against the first\n markers first: "
+                                                    << MarkerList(saves[0]) << "\n markers now: " << MarkerList(saves[i]);
+}
+
+void ExpectOnlyFileDialogs(const ui::ScriptedRequesters& requesters)
+{
+    EXPECT_EQ(requesters.PendingAnswers(), 0u);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        if (shown.kind != ui::RequestKind::FileDialog)
+            ADD_FAILURE() << "shown: " << shown.text;
+}
+
+void ClearChanges()
+{
+    if (!Engine())
+        return;
+    for (ListNode* n = FirstNode(&Engine()->slideshows); n; n = NextNode(n))
+        AsProjekt(n)->changeCounter = 0;
+}
+
+TEST(SaveLoadCycleProgram, LoadAndSaveAgainWritesTheChunksOfTheFirstSave)
 {
     ProgramHome home;
     const fs::path media = home.Path() / "Pictures";
@@ -77,7 +245,6 @@ TEST(SaveLoadCycleProgram, LoadAndSaveAgainWritesTheBytesOfTheFirstSave)
     ui::ScriptedRequesters requesters;
     std::vector<std::string> saves;
     const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
-        vistrel::testing::FrozenClock clock;
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
@@ -91,30 +258,178 @@ TEST(SaveLoadCycleProgram, LoadAndSaveAgainWritesTheBytesOfTheFirstSave)
         requesters.QueueFileDialogAnswer({ true, { dsq.string() }, 0 });
         ChooseFromToolMenu(frame, 0, { "Save slideshow..." });
         saves.push_back(FileBytesOf(dsq));
-        for (int cycle = 0; cycle < 3; ++cycle) {
-            ChooseFromToolMenu(frame, 0, { "Remove slideshow..." });
-            QCoreApplication::processEvents();
-            ASSERT_EQ(GetActiveProjekt(), nullptr);
-            requesters.QueueFileDialogAnswer({ true, { dsq.string() }, 0 });
-            ChooseFromToolMenu(frame, 0, { "Load slideshow..." });
-            ProjektInfo* loaded = GetActiveProjekt();
-            ASSERT_NE(loaded, nullptr);
-            ASSERT_EQ(Slides(loaded).size(), 3u);
-            ChooseFromToolMenu(frame, 0, { "Save slideshow..." });
-            saves.push_back(FileBytesOf(dsq));
-        }
-        if (ProjektInfo* last = GetActiveProjekt())
-            last->changeCounter = 0;
+        LoadAndSaveAgain(frame, requesters, dsq, 3, 3, saves);
+        ClearChanges();
     });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(requesters.PendingAnswers(), 0u);
-    ASSERT_EQ(saves.size(), 4u);
-    ASSERT_FALSE(saves[0].empty());
-    for (size_t i = 1; i < saves.size(); ++i)
-        EXPECT_TRUE(saves[i] == saves[0]) << "save " << i + 1 << ": " << FirstDifference(saves[0], saves[i]);
-    for (const ui::ShownRequest& shown : requesters.Shown())
-        if (shown.kind != ui::RequestKind::FileDialog)
-            ADD_FAILURE() << "shown: " << shown.text;
+    ExpectSavesAlike(saves, 4);
+    ExpectOnlyFileDialogs(requesters);
+}
+
+// Types `text` into the menu text column of `item` of the disc's movie
+// tree: F2 opens the editor, the keys go in, Return closes it.
+void TypeMenuText(QTreeWidget* tree, QTreeWidgetItem* item, const QString& text)
+{
+    tree->setFocus();
+    tree->setCurrentItem(item, 2);
+    QTest::keyClick(tree->viewport(), Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* line : tree->viewport()->findChildren<QLineEdit*>())
+        if (line->isVisible())
+            editor = line;
+    ASSERT_NE(editor, nullptr) << "F2 opened no editor";
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
+// Pans, a zoom, a title, two transitions, music, numbered markers where
+// slides begin (beside the start marker and the slides' chapter markers)
+// and the disc's chapter texts.
+TEST(SaveLoadCycleProgram, ARichSlideshowComesBackAsItWasSaved)
+{
+    ProgramHome home;
+    const fs::path media = home.Path() / "Holiday";
+    fs::create_directories(media);
+    std::vector<std::string> photos;
+    const char* looks[] = { "gradient:#2F7FE0-#F4D35E", "gradient:#1B5E20-#A5D6A7", "plasma:fractal",
+        "radial-gradient:#E3B341-#3FB950", "gradient:#E5484D-#F9A03F" };
+    for (int i = 0; i < 5; ++i) {
+        photos.push_back((media / ("Photo" + std::to_string(i + 1) + ".jpg")).string());
+        ASSERT_EQ(RunProgram({ "convert", "-seed", "7", "-size", i % 2 ? "320x480" : "640x400", looks[i], photos.back() }), 0);
+    }
+    const std::string music = (media / "Waves.wav").string();
+    ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", music, "synth", "12", "sine", "220-880" }), 0);
+    const fs::path dsq = home.Path() / "Rich.dsq";
+
+    ui::ScriptedRequesters requesters;
+    DialogAnswers answers;
+    std::vector<std::string> saves;
+    std::string markers;
+    const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(DropFiles(*view, photos));
+        ASSERT_EQ(Slides(project).size(), 5u);
+        ChooseFromSlideMenu(view, project, Slides(project)[0], kSpotEffectsButton, { "Movement", "50 % left -> right" });
+        ChooseFromSlideMenu(view, project, Slides(project)[2], kSpotEffectsButton, { "Movement", "Zoom in" });
+        ChooseFromSlideMenu(view, project, Slides(project)[3], kSpotEffectsButton, { "Movement", "50 % left -> right" });
+        ChooseFromSlideMenu(view, project, Slides(project)[0], kSpotTransition, { "CrossFade" });
+        ChooseFromSlideMenu(view, project, Slides(project)[2], kSpotTransition, { "Wipe from Left" });
+        // A title on the second slide from its title button.
+        answers.Add([](QDialog& dialog) {
+            auto* text = dialog.findChild<QTextEdit*>("781");
+            auto* ok = dialog.findChild<QPushButton*>("1");
+            if (!text || !ok) {
+                ADD_FAILURE() << "not the title editor: " << dialog.windowTitle().toStdString();
+                return int(QDialog::Rejected);
+            }
+            LeftClick(text->viewport(), text->viewport()->rect().center());
+            QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(text, "On the beach");
+            LeftClick(ok, ok->rect().center());
+            return dialog.result();
+        });
+        LeftClick(view, Centre(SpotOf(project, Slides(project)[1], kSpotTitleButton)));
+        vistrel::testing::Settle(120);
+        EXPECT_EQ(answers.Pending(), 0u) << "the title editor opened";
+        // The music onto the first slide goes to the sound track.
+        ASSERT_TRUE(DropFiles(*view, { music }, Centre(SlideRect(project, Slides(project)[0])) - QPoint(20, 0)));
+        vistrel::testing::Settle(120);
+        // Numbered markers where the third and the fifth slide begin: a
+        // click on a slide puts the start marker there, Edit > Set marker >
+        // Marker n sets marker n at it.
+        constexpr uint32_t kSetMarker1 = 32843;
+        for (uint32_t n : { 1u, 2u }) {
+            LeftClick(view, Centre(SlideRect(project, Slides(project)[2 * n])));
+            vistrel::testing::Settle(60);
+            EXPECT_TRUE(Choose(frame, kSetMarker1 + n - 1));
+        }
+        requesters.QueueFileDialogAnswer({ true, { dsq.string() }, 0 });
+        ChooseFromToolMenu(frame, 0, { "Save slideshow..." });
+        ClearChanges();
+
+        // The disc workspace: a new disc takes the slideshow as its movie;
+        // the chapters get their menu texts.
+        ClickToolButton(frame, 3);
+        ASSERT_EQ(frame.GetWorkspace(), 1);
+        ClickToolButton(frame, 6);
+        requesters.QueueFileDialogAnswer({ true, { dsq.string() }, 0 });
+        ChooseFromToolMenu(frame, 0, { "Load slideshow..." });
+        auto* tree = FindShown<QTreeWidget>("MovieTree");
+        ASSERT_NE(tree, nullptr);
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        ASSERT_EQ(tree->topLevelItem(0)->childCount(), 5);
+        const char* texts[] = { "Arrival", "Beach", "Harbour", "Hills", "Home" };
+        for (int c = 0; c < 5; ++c)
+            TypeMenuText(tree, tree->topLevelItem(0)->child(c), texts[c]);
+        if (ProjektInfo* disc = GetDiscProject())
+            disc->changeCounter = 0;
+        ClickToolButton(frame, 2);
+        ASSERT_EQ(frame.GetWorkspace(), 0);
+        ASSERT_NE(GetActiveProjekt(), nullptr);
+        ChooseFromToolMenu(frame, 0, { "Save slideshow..." });
+        saves.push_back(FileBytesOf(dsq));
+        markers = MarkerList(saves.back());
+        LoadAndSaveAgain(frame, requesters, dsq, 5, 2, saves);
+        ClearChanges();
+        if (ProjektInfo* disc = GetDiscProject())
+            disc->changeCounter = 0;
+    });
+    EXPECT_EQ(code, 0);
+    ExpectSavesAlike(saves, 3);
+    ExpectOnlyFileDialogs(requesters);
+    // What the file holds: the music, the title, both transitions, the
+    // chapter texts, the numbered markers among the others.
+    ASSERT_FALSE(saves.empty());
+    for (const char* held : { "Waves.wav", "On the beach", "Wipe from Left", "Arrival", "Home" })
+        EXPECT_NE(saves[0].find(held), std::string::npos) << held;
+    EXPECT_NE(markers.find(" 1|"), std::string::npos) << markers;
+    EXPECT_NE(markers.find(" 2|"), std::string::npos) << markers;
+    EXPECT_NE(markers.find(" Photo3.jpg|"), std::string::npos) << markers;
+}
+
+// 1000 slides made by 20 drops of 50 photos each, as the drops leave the
+// start marker among the slides' chapter markers.
+TEST(SaveLoadCycleProgram, AThousandSlidesFromTwentyDropsComeBackAsSaved)
+{
+    ProgramHome home;
+    const fs::path media = home.Path() / "Pictures";
+    fs::create_directories(media);
+    const fs::path one = home.Path() / "one.jpg";
+    ASSERT_EQ(RunProgram({ "convert", "-size", "64x48", "gradient:#2F7FE0-#F4D35E", one.string() }), 0);
+    std::vector<std::string> photos;
+    for (int i = 1; i <= 1000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "p%04d.jpg", i);
+        photos.push_back((media / name).string());
+        fs::copy_file(one, photos.back());
+    }
+    const fs::path dsq = home.Path() / "Thousand.dsq";
+
+    ui::ScriptedRequesters requesters;
+    std::vector<std::string> saves;
+    const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        for (size_t drop = 0; drop < 20; ++drop)
+            ASSERT_TRUE(DropFiles(*view, std::vector<std::string>(photos.begin() + std::ptrdiff_t(50 * drop),
+                                             photos.begin() + std::ptrdiff_t(50 * drop + 50))));
+        ASSERT_EQ(Slides(project).size(), 1000u);
+        requesters.QueueFileDialogAnswer({ true, { dsq.string() }, 0 });
+        ChooseFromToolMenu(frame, 0, { "Save slideshow..." });
+        saves.push_back(FileBytesOf(dsq));
+        LoadAndSaveAgain(frame, requesters, dsq, 1000, 1, saves);
+        ClearChanges();
+    });
+    EXPECT_EQ(code, 0);
+    ExpectSavesAlike(saves, 2);
+    ExpectOnlyFileDialogs(requesters);
 }
 
 } // namespace

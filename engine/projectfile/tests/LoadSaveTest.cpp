@@ -56,8 +56,9 @@ namespace {
     using testing::TempDir;
 
     // Documents, markers and ranges as the editing library gives them, made
-    // directly on the engine's lists: markers and ranges go in by position,
-    // in front of those at the same position, as the library inserts them.
+    // directly on the engine's lists: ranges go in by position, markers by
+    // position and name, in front of those that sort alike, as the library
+    // inserts them.
     class FakeEditing : public EditingService {
     public:
         void OpenNewDocument() override { GlobalCreatedProjekt = CreateProjekt(GlobalNewProjekt, 0); }
@@ -67,13 +68,13 @@ namespace {
             PlayListEntry* marker = CreatePlayListEntry(__FILE__, __LINE__, true);
             marker->start = marker->end = position;
             std::snprintf(marker->name, sizeof marker->name, "%s", name);
-            InsertSorted(project->markers, marker, project->markerCount);
+            InsertSorted(project->markers, marker, project->markerCount, ByName::Yes);
             return marker;
         }
         void InsertCursorSorted(ProjektInfo* project, PlayListEntry* marker) override
         {
             int32_t uncounted = 0;
-            InsertSorted(project->markers, marker, uncounted);
+            InsertSorted(project->markers, marker, uncounted, ByName::Yes);
         }
         PlayListEntry* NewRangeEntry(ProjektInfo* project, int32_t start, int32_t end, int32_t lower,
             int32_t upper, const char* name) override
@@ -100,11 +101,16 @@ namespace {
         std::vector<std::pair<ProjektInfo*, std::vector<int32_t>>> soloUpdates;
 
     private:
-        static void InsertSorted(ListHeader& list, PlayListEntry* entry, int32_t& count)
+        enum class ByName { No, Yes };
+        static void InsertSorted(ListHeader& list, PlayListEntry* entry, int32_t& count, ByName byName = ByName::No)
         {
+            auto const before = [&](const PlayListEntry* e) {
+                if (e->start != entry->start || byName == ByName::No)
+                    return e->start < entry->start;
+                return std::strncmp(e->name, entry->name, sizeof e->name) < 0;
+            };
             ListNode* node = list.tailPred;
-            while (node != reinterpret_cast<ListNode*>(&list.head)
-                && reinterpret_cast<PlayListEntry*>(node)->start >= entry->start)
+            while (node != reinterpret_cast<ListNode*>(&list.head) && !before(reinterpret_cast<PlayListEntry*>(node)))
                 node = node->pred;
             InsertNode(&list, &entry->node, node == reinterpret_cast<ListNode*>(&list.head) ? nullptr : node,
                 nullptr);
