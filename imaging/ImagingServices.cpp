@@ -25,11 +25,7 @@ public:
 
     ProjektInfo* CreatePictureProject(const std::string& path, ProjektInfo* slideshow, int32_t option) override
     {
-        // A picture placed as an object, and one a slideshow names as it
-        // loads (quick), keep their sizes and thumbnail, not their pixels;
-        // both are made alike, so that a slide looks the same dropped and
-        // loaded again.
-        if (option & (kImportPictureForObject | int32_t(kPictureQuick)))
+        if (option & kImportPictureForObject)
             return CreatePictureProjectFromHeader(path, slideshow, uint32_t(option & ~kImportPictureForObject));
         return vistrel::CreatePictureProject(path, slideshow, uint32_t(option));
     }

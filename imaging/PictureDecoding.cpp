@@ -165,6 +165,22 @@ namespace {
         return GetProjectPicture(project);
     }
 
+    // True when the small picture decoded from the file's embedded JPEG
+    // (already turned by the file's orientation) stands as the photo does
+    // and has its proportions (within 1 %).
+    bool EmbeddedPictureHasShapeOf(std::span<const uint8_t> file, const PackedDIB* picture)
+    {
+        JpegSize photo;
+        if (!ReadJpegSize(file, photo))
+            return false;
+        double const width = DIBWidth(picture);
+        double const height = DIBHeight(picture);
+        if (width <= 0 || height <= 0)
+            return false;
+        double const shape = (width / height) / (double(photo.width) / double(photo.height));
+        return shape > 0.99 && shape < 1.01;
+    }
+
     // ReadJpegPicture on the file's bytes, read already.
     bool ReadJpegBytes(std::span<const uint8_t> file, PackedDIB*& picture, int32_t& size, uint32_t options,
         JpegScale scale, JpegScans scans = JpegScans::All)
@@ -178,6 +194,14 @@ namespace {
                 // Stored as the file's own picture is: it takes the file's
                 // orientation.
                 size = DecodeJpegToFrameDIB(file.subspan(offset, length), {}, ReadJpegOrientation(file), picture);
+                // It stands for the photo only where it has the photo's
+                // shape: a tool that turns a portrait's pixels upright
+                // leaves the small picture lying as the camera made it.
+                if (picture && !EmbeddedPictureHasShapeOf(file, picture)) {
+                    FreeFrameDIB(picture);
+                    picture = nullptr;
+                    size = 0;
+                }
                 if (picture)
                     return true;
             }
@@ -514,6 +538,8 @@ ProjektInfo* CreatePictureProject(const std::string& path, ProjektInfo* referenc
 
 ProjektInfo* CreatePictureProjectFromHeader(const std::string& path, ProjektInfo* reference, uint32_t options)
 {
+    if (options & kPictureQuick)
+        return CreatePictureProject(path, reference, options);
     std::string openPath = path;
     win::HMMIO file = MioOpen(openPath, win::MMIO_READ, true);
     if (!file)
@@ -523,10 +549,6 @@ ProjektInfo* CreatePictureProjectFromHeader(const std::string& path, ProjektInfo
     MioClose(file);
     if (!jpeg)
         return CreatePictureProject(path, reference, options);
-    // The thumbnail comes from the photo itself, also when asked quickly:
-    // the small picture a camera embeds may lie otherwise than the photo (a
-    // tool that turns the pixels of a portrait upright leaves it lying).
-    options &= ~kPictureQuick;
     // The sides the whole decode gives: turned by the file's orientation
     // (ReadJpegSize) and by the options.
     if ((options & kPictureRotationMask) == 0x10 || (options & kPictureRotationMask) == 0x30)

@@ -130,11 +130,8 @@ ProjektInfo* CreatePictureProject(const std::string& path, ProjektInfo* referenc
 /// and not held. Its sizes come from its header and its thumbnail from a
 /// decode reduced to the thumbnail's size; whatever needs its pixels later
 /// (the monitor, an export, an effect) decodes them at the size it needs.
-/// A JPEG's thumbnail never comes from the small picture it embeds, which
-/// may lie otherwise than the photo: kPictureQuick is dropped for it. Other
-/// files take CreatePictureProject (with kPictureQuick their picture is not
-/// held). A JPEG whose reduced decode fails shows that it is damaged; null
-/// then.
+/// Other files and options with kPictureQuick take CreatePictureProject.
+/// A JPEG whose reduced decode fails shows that it is damaged; null then.
 ProjektInfo* CreatePictureProjectFromHeader(const std::string& path, ProjektInfo* reference, uint32_t options);
 
 } // namespace vistrel

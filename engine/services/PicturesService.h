@@ -43,9 +43,7 @@ public:
     /// The importers of video files (type 45) and pictures (type 51): a new
     /// source project for the file at `path`, to be placed into `slideshow`
     /// (may be null); `option` is the caller's picture option, with
-    /// kImportPictureForObject for a picture being placed. A picture being
-    /// placed and one imported quickly (option 2, a slideshow's picture as
-    /// it loads) are made alike. Null when
+    /// kImportPictureForObject for a picture being placed. Null when
     /// nothing was made; the default makes nothing, so that the import
     /// reports the file as unreadable.
     /// Thread: the user-interface thread.
