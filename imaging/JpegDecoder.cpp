@@ -223,6 +223,18 @@ namespace {
                 || m_info.output_components != (cmyk ? 4 : 3))
                 return false;
             jpeg_start_decompress(&m_info);
+            if (!ReadRows(cmyk, width))
+                return false;
+            jpeg_finish_decompress(&m_info);
+            s_pixelsDecoded.fetch_add(int64_t(width) * height, std::memory_order_relaxed);
+            return !m_errors.ranOut;
+        }
+
+    private:
+        // The output's rows into m_rows (a CMYK picture by way of m_cmyk,
+        // turned into BGR row by row); false when the library gives none.
+        bool ReadRows(bool cmyk, int32_t width)
+        {
             while (m_info.output_scanline < m_info.output_height) {
                 JDIMENSION const y = m_info.output_scanline;
                 if (cmyk) {
@@ -234,12 +246,9 @@ namespace {
                     return false;
                 }
             }
-            jpeg_finish_decompress(&m_info);
-            s_pixelsDecoded.fetch_add(int64_t(width) * height, std::memory_order_relaxed);
-            return !m_errors.ranOut;
+            return true;
         }
 
-    private:
         // The side of the inverse transform the library runs on a block of
         // component `c` at the scale set (1 for one pixel a block; more
         // for a subsampled component, which it enlarges so).
@@ -317,17 +326,8 @@ namespace {
             if (status != JPEG_REACHED_EOI && !HasEndMarker(m_file.subspan(read)))
                 return false;
             jpeg_start_output(&m_info, m_info.input_scan_number);
-            while (m_info.output_scanline < m_info.output_height) {
-                JDIMENSION const y = m_info.output_scanline;
-                if (cmyk) {
-                    JSAMPROW row = m_cmyk.data();
-                    if (jpeg_read_scanlines(&m_info, &row, 1) != 1)
-                        return false;
-                    CmykToBgr(m_cmyk.data(), m_rows[y], width);
-                } else if (jpeg_read_scanlines(&m_info, m_rows.data() + y, m_info.output_height - y) == 0) {
-                    return false;
-                }
-            }
+            if (!ReadRows(cmyk, width))
+                return false;
             jpeg_finish_output(&m_info);
             jpeg_abort_decompress(&m_info);
             s_pixelsDecoded.fetch_add(int64_t(width) * height, std::memory_order_relaxed);
