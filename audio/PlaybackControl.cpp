@@ -28,6 +28,7 @@ namespace {
 
     MixerMeterFeed s_meters;
     void (*s_recordStop)() = nullptr;
+    void (*s_playDisplayStart)() = nullptr;
 
     /// Snap mode of the stop at the play cursor.
     constexpr double kCursorSnapMode = 22;
@@ -309,6 +310,14 @@ int32_t GetPlayCursorPosition(ProjektInfo* project) { return project ? PlaybackU
 void SetMixerMeterFeed(const MixerMeterFeed& feed) { s_meters = feed; }
 
 void SetRecordStopRequest(void (*request)()) { s_recordStop = request; }
+
+void SetPlayDisplayStart(void (*start)()) { s_playDisplayStart = start; }
+
+void StartPlayDisplay()
+{
+    if (s_playDisplayStart)
+        s_playDisplayStart();
+}
 
 void RequestRecordStop()
 {

@@ -2,7 +2,8 @@
 // Playback control and the play display: starting, stopping and toggling
 // the playback of a project or a prepared source, the start and stop
 // notifications, and the play display that the main window's 20 ms timer
-// runs while playing (DrainPlaybackQueues): it takes the position events
+// runs while playing (DrainPlaybackQueues; the timer starts with the
+// playback and stops once it has ended): it takes the position events
 // whose time has come, moves the play cursor, asks the frame renderer for a
 // new picture whenever the cursor reaches a new frame index, and hands the
 // due peak events to the mixer's meters. Also stopping at the play cursor.
@@ -64,6 +65,11 @@ void SetMixerMeterFeed(const MixerMeterFeed& feed);
 void SetRecordStopRequest(void (*request)());
 /// Playback ended: a recording running along stops with its next buffer.
 void RequestRecordStop();
+/// What starts the play display's timer: the main window installs it
+/// (null: no timer, a job without windows drains the queues itself).
+/// Called whenever a playback unit starts to run.
+void SetPlayDisplayStart(void (*start)());
+void StartPlayDisplay();
 
 /// Stops playback so that the user continues from where the sound was
 /// stopped: the range start and the start marker move to the play cursor

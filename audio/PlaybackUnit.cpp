@@ -462,6 +462,8 @@ int32_t RunPlaybackUnit(PlaybackUnit* unit)
         return 1;
     unit->stopCause = 0;
     s_state.playing = 1;
+    // The play display runs from the next turn of the message loop on.
+    StartPlayDisplay();
     if (unit->ring.ringFlag) {
         if (!StartDirectSound(unit))
             return 0;

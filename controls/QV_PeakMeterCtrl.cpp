@@ -52,9 +52,8 @@ void QV_PeakMeterCtrl::Create(int, int maximum, const SkinPicture* offSkin, cons
         SkinPicture on;
         if (ExtractDibRect(&on, onSkin, left, top, right, bottom))
             m_on = on.ToImage();
-        if (m_falling)
-            m_timer.start();
     }
+    m_timer.stop();
     Invalidate();
 }
 
@@ -94,6 +93,10 @@ void QV_PeakMeterCtrl::SetLevel(int level)
         return;
     const int old = m_lit;
     m_lit = lit;
+    // A falling bar sinks by the timer until it is dark: the timer runs
+    // while there is something lit to fall.
+    if (m_falling && m_lit > 0 && !m_on.isNull() && !m_timer.isActive())
+        m_timer.start();
     const win::RECT band = ChangedBand(old);
     Invalidate();
     update(QRect(band.left, band.top, band.right - band.left, band.bottom - band.top));
@@ -136,6 +139,8 @@ LRESULT QV_PeakMeterCtrl::WindowProc(win::UINT message, WPARAM wParam, LPARAM lP
             (void)old;
             Invalidate();
         }
+        if (m_lit <= 0)
+            m_timer.stop();
         return 0;
     case WM_DESTROY:
         m_timer.stop();

@@ -37,8 +37,10 @@ public:
     /// Peakmeter: l,t,r,b") and (0, 0, 10, 10) is used. The off picture is
     /// cut from the off skin, the on picture (when given) from the on skin
     /// with the same rectangle; the length comes from the window's size, the
-    /// lit length is 0; in falling mode with an on skin the fall timer
-    /// starts. `id` and the four further values have no effect.
+    /// lit length is 0. In falling mode with an on skin the fall timer runs
+    /// while the bar is lit: a level lights it and starts the timer, which
+    /// stops once the bar has fallen dark. `id` and the four further values
+    /// have no effect.
     void Create(int id, int maximum, const SkinPicture* offSkin, const SkinPicture* onSkin, uint32_t flags, int left,
                 int top, int right, int bottom, int further1 = 0, int further2 = 0, int further3 = 0,
                 int further4 = 0);

@@ -1,10 +1,12 @@
-// vistrel_rounds_bench: twenty rounds of the same evening's work in one run
+// vistrel_rounds_bench: thirty rounds of the same evening's work in one run
 // of the program (vistrel_rounds_job, which must lie beside it, as one
 // fresh process: five photos dropped, a pan, a save, an AVI export, five
 // seconds played, two undos, a save). What a round needs it gives back: the
 // goal is a resident size after round 20 within 10 MB of the size after
 // round 5 (the first rounds fill what the program keeps for the whole run:
-// the skin, fonts, the decoders). The photos are the drop benchmark's 50
+// the skin, fonts, the decoders), and a growth of the resident size over
+// rounds 16 to 30 (the slope of a straight line fitted through them) under
+// 0.5 MB a round. The photos are the drop benchmark's 50
 // made ones ("drops" in the data folder, VISTREL_BENCH_DATA), five new ones
 // a round. There is no peer: the figure is the program's own.
 
@@ -24,9 +26,28 @@ using namespace vistrel::bench;
 
 namespace {
 
-constexpr int kRounds = 20;
+constexpr int kRounds = 30;
 constexpr int kSettledRound = 5;
+constexpr int kComparedRound = 20;
 constexpr double kGoalMb = 10.0;
+constexpr int kSlopeFrom = 16;
+constexpr double kSlopeGoalMb = 0.5;
+
+// The slope of the least-squares line through rounds `from`..`to` (1-based)
+// of `kib`, in MB a round.
+double SlopeMb(const std::vector<long>& kib, int from, int to)
+{
+    double const n = to - from + 1;
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (int r = from; r <= to; ++r) {
+        double const y = double(kib[size_t(r - 1)]) / 1024.0;
+        sx += r;
+        sy += y;
+        sxx += double(r) * r;
+        sxy += r * y;
+    }
+    return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
 
 } // namespace
 
@@ -64,14 +85,21 @@ int main()
         TableRow("rounds", "the whole job", "a run failed", "runs", false);
         return 1;
     }
-    double const grown = double(resident.back() - resident[kSettledRound - 1]) / 1024.0;
+    double const grown = double(resident[kComparedRound - 1] - resident[kSettledRound - 1]) / 1024.0;
     double const heapPerRound
         = double(heap.back() - heap[kSettledRound - 1]) / double(kRounds - kSettledRound);
-    bool const met = grown <= kGoalMb;
-    std::printf("resident size after round %d against round %d: %+.1f MB (goal at most %+.0f MB): %s\n", kRounds,
-        kSettledRound, grown, kGoalMb, Met(met));
+    double const slope = SlopeMb(resident, kSlopeFrom, kRounds);
+    bool const grownMet = grown <= kGoalMb;
+    bool const slopeMet = slope < kSlopeGoalMb;
+    std::printf("resident size after round %d against round %d: %+.1f MB (goal at most %+.0f MB): %s\n",
+        kComparedRound, kSettledRound, grown, kGoalMb, Met(grownMet));
+    std::printf("resident size over rounds %d to %d: %+.2f MB a round (goal under %.1f MB): %s\n", kSlopeFrom,
+        kRounds, slope, kSlopeGoalMb, Met(slopeMet));
     std::printf("allocated bytes from round %d on: %+.0f KB a round\n", kSettledRound, heapPerRound);
-    TableRow("rounds", "resident, round 20 - round 5", Text("%+.1f MB", grown), Text("<= %+.0f MB", kGoalMb), met);
+    TableRow("rounds", "resident, round 20 - round 5", Text("%+.1f MB", grown), Text("<= %+.0f MB", kGoalMb),
+        grownMet);
+    TableRow("rounds", "resident a round, rounds 16-30", Text("%+.2f MB", slope), Text("< %.1f MB", kSlopeGoalMb),
+        slopeMet);
     TableNote("rounds", "heap in use a round, from round 5", Text("%+.0f KB", heapPerRound));
-    return met ? 0 : 1;
+    return grownMet && slopeMet ? 0 : 1;
 }

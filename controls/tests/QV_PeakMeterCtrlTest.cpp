@@ -67,9 +67,10 @@ TEST_F(PeakMeterTest, TheDecibelScaleLightsItsShareOfFiftyDecibels)
 TEST_F(PeakMeterTest, FallingModeHoldsThePeakAndFallsFivePercentATick)
 {
     QV_PeakMeterCtrl& meter = Make({ 10, 10, 100, 10 }, kPeakMeterHorizontal | kPeakMeterFalling | kPeakMeterDecibel);
-    EXPECT_TRUE(meter.IsFalling());
+    EXPECT_FALSE(meter.IsFalling()) << "a dark meter's timer runs";
     EXPECT_EQ(meter.FallInterval(), 80);
     meter.SetLevel(32767);
+    EXPECT_TRUE(meter.IsFalling()) << "a lit meter does not fall";
     meter.SetLevel(3277);
     EXPECT_EQ(meter.LitLength(), 100);
     int ticks = 0;
@@ -82,9 +83,11 @@ TEST_F(PeakMeterTest, FallingModeHoldsThePeakAndFallsFivePercentATick)
     EXPECT_EQ(ticks, 20);
     EXPECT_EQ(lengths[0], 95);
     EXPECT_EQ(lengths[9], 50);
+    EXPECT_FALSE(meter.IsFalling()) << "the timer runs on under a dark meter";
     // A higher level comes through at once.
     meter.SetLevel(3277);
     EXPECT_EQ(meter.LitLength(), 60);
+    EXPECT_TRUE(meter.IsFalling());
     meter.DestroyWindow();
     EXPECT_FALSE(meter.IsFalling());
 }

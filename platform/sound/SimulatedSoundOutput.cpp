@@ -125,6 +125,7 @@ namespace {
             if (!m_open || m_mode != SoundMode::Queued || bytes < 0)
                 return false;
             m_queue.push_back({ static_cast<const uint8_t*>(data), bytes, 0, cookie });
+            m_wake.notify_all();
             return true;
         }
 
@@ -141,6 +142,7 @@ namespace {
             m_lastUs = SoundClockMicroseconds();
             m_remainder = 0;
             m_running = true;
+            m_wake.notify_all();
         }
 
         void Reset() override
@@ -173,6 +175,7 @@ namespace {
             m_lastUs = SoundClockMicroseconds();
             m_remainder = 0;
             m_running = true;
+            m_wake.notify_all();
             return true;
         }
 
@@ -204,6 +207,16 @@ namespace {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             while (!m_stop) {
+                // With nothing to play the thread sleeps until it is given
+                // some: the time asleep was an underrun, the clock stood.
+                if (!m_running || (m_mode == SoundMode::Queued && m_queue.empty())) {
+                    m_wake.wait(lock, [this] {
+                        return m_stop || (m_running && (m_mode == SoundMode::Ring || !m_queue.empty()));
+                    });
+                    m_lastUs = SoundClockMicroseconds();
+                    m_remainder = 0;
+                    continue;
+                }
                 m_wake.wait_for(lock, std::chrono::milliseconds(1));
                 lock.unlock();
                 Service();

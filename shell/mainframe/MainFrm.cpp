@@ -160,7 +160,6 @@ int CMainFrame::OnCreate()
     // The program folder's skin is filled from the shipped one when missing.
     SkinFolder();
     CSplashWnd::ShowSplash(this);
-    m_timer.start();
     m_mdiClient = new CMDIClientWnd(this);
     m_bitsPerPixel = CurrentScreenInfo().bitsPerPixel;
 
@@ -498,10 +497,20 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
 }
 
+void CMainFrame::StartTimer()
+{
+    if (!m_closing && !m_timer.isActive())
+        m_timer.start();
+}
+
 void CMainFrame::OnTimer()
 {
     if (Playback().PlaybackActive())
         Playback().OnMainTimer();
+    // The tick that ended playback has drawn its last cursor and frame and
+    // sent the stop notification: at rest nothing needs the timer.
+    if (!Playback().PlaybackActive())
+        m_timer.stop();
 }
 
 void CMainFrame::ArrangeChildWindows(bool arrangeProjects, bool, bool layoutMonitor)

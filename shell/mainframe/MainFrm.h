@@ -72,6 +72,9 @@ public:
     double ScreenScaleY() const { return m_scaleY; }
     bool ToolTipsEnabled() const { return m_toolTips; }
     bool TimerRunning() const { return m_timer.isActive(); }
+    /// The 20 ms timer runs while something plays: playback starts it, and
+    /// the tick that finds playback ended stops it.
+    void StartTimer();
 
     /// The font of the project name (face and height) as chosen for the screen.
     QFont ProjectNameFont() const { return m_projectFont; }

@@ -16,6 +16,8 @@
 #include "shell/mainframe/ToolTip.h"
 #include "shell/services/SubsystemServices.h"
 
+#include <QThread>
+
 namespace vistrel {
 
 namespace {
@@ -64,6 +66,18 @@ void InstallPlayback(bool on)
         RegisterPlaybackService();
         RegisterPlaybackService(&s_playback);
         InstallOfflineObjectRendering(true);
+        // The main window's timer runs the play display while playing.
+        SetPlayDisplayStart([] {
+            if (CMainFrame* frame = GetMainFrame()) {
+                if (QThread::currentThread() == frame->thread())
+                    frame->StartTimer();
+                else
+                    QMetaObject::invokeMethod(frame, [] {
+                        if (CMainFrame* shown = GetMainFrame())
+                            shown->StartTimer();
+                    }, Qt::QueuedConnection);
+            }
+        });
         // The restoration editors preview the project the mixer shows.
         SetEditorProjektSource(&GetMixerProjekt);
         InitMixerWindows([] { return static_cast<QWidget*>(GetMainFrame()); });
@@ -84,6 +98,7 @@ void InstallPlayback(bool on)
         ExitMixerWindows();
         for (int32_t n = 0; n < kPlaybackUnits; ++n)
             PlaybackUnitAt(n)->mix.project = nullptr;
+        SetPlayDisplayStart(nullptr);
         InstallOfflineObjectRendering(false);
         SetEditorProjektSource(nullptr);
         RegisterPlaybackService(nullptr);

@@ -99,7 +99,7 @@ TEST(Application, StartsWithOneSlideshowAndEndsOrderlyWhenTheMainWindowCloses)
                           && child->geometry().left() == 0;
                       EXPECT_EQ(frame.GetWorkspace(), 0);
                       EXPECT_TRUE(frame.ToolBar()->ButtonChecked(2)) << "the slideshow workspace button is down";
-                      EXPECT_TRUE(frame.TimerRunning());
+                      EXPECT_FALSE(frame.TimerRunning()) << "the timer runs at rest";
                   }),
         0);
     EXPECT_EQ(seen.slideshows, 1);

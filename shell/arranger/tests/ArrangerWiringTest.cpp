@@ -3,7 +3,9 @@
 // the arrangement drawing; a screenshot of the main window for a person to
 // look at.
 
+#include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
+#include "audio/ProjectOutput.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/DropFiles.h"
 #include "editing/EditingServices.h"
@@ -22,6 +24,7 @@
 #include "engine/services/AudioService.h"
 #include "engine/services/PicturesService.h"
 #include "imaging/ImagingServices.h"
+#include "platform/sound/SoundDevices.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
@@ -35,12 +38,16 @@
 #include "shell/app/Rud4App.h"
 #include "shell/arranger/TrackViewPainting.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProjectObjects.h"
+#include "shell/tests/Settle.h"
 #include "video/monitor/VideoMonitor.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -200,22 +207,55 @@ TEST(ArrangerInTheProgram, OpenedSlideshowIsDrawnByTheArrangerView)
 }
 
 // The transport's play control reaches the playback units, and the main
-// window's playback bookkeeping follows their play state.
-TEST(PlaybackInTheProgram, PlayControlAndTimerUseThePlaybackUnits)
+// window's 20 ms timer runs while something plays: at rest it is stopped,
+// Space in the monitor plays the slideshow and starts it, and the play's
+// end, which its ticks find, ends the playback and stops it again.
+TEST(PlaybackInTheProgram, PlayControlAndTheTimerWhilePlaying)
 {
     ProgramHome home;
+    std::string const beach = (home.Path() / "Beach.jpg").string();
+    ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "160x120", "gradient:blue-yellow", beach }), 0);
+    vistrel::sound::SetSoundDevicesForTests({ vistrel::sound::NullSoundDeviceEntry() });
     ui::ScriptedRequesters requesters;
     const int code = vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
         frame.SetStatusText("Ready");
         EXPECT_FALSE(vistrel::Audio().StartPlayback(nullptr, false)) << "no project, nothing plays";
         EXPECT_EQ(frame.StatusText(), "Ready") << "playback is there: no word of its absence";
         EXPECT_FALSE(vistrel::Playback().PlaybackActive());
-        vistrel::ThePlaybackState().playing = 1;
-        EXPECT_TRUE(vistrel::Playback().PlaybackActive());
+        EXPECT_FALSE(frame.TimerRunning()) << "the fresh program's timer runs at rest";
+
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(vistrel::testing::DropFiles(*view, { beach }));
+        vistrel::testing::Settle();
+        EXPECT_FALSE(frame.TimerRunning()) << "the timer runs with a slideshow at rest";
+
+        // Half a second from the start, once.
+        project->markedRange.start = 0;
+        project->markedRange.end = project->rate / 2;
+        project->playbackWord |= vistrel::kPlayFlagOnce;
+        vistrel::CGraphics* monitor = vistrel::VideoMonitor();
+        ASSERT_NE(monitor, nullptr);
+        QTest::keyClick(monitor, Qt::Key_Space);
+        ASSERT_TRUE(vistrel::Playback().PlaybackActive()) << "Space in the monitor plays nothing";
         EXPECT_TRUE(vistrel::Audio().IsPlaying());
-        vistrel::ThePlaybackState().playing = 0;
-        EXPECT_TRUE(frame.TimerRunning());
+        EXPECT_TRUE(frame.TimerRunning()) << "playing without the play display";
+        QDeadlineTimer bound(20000);
+        while (vistrel::Playback().PlaybackActive() && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_FALSE(vistrel::Playback().PlaybackActive()) << "the play's end did not end the playback";
+        EXPECT_EQ(vistrel::PlaybackUnitAt(0)->drawnCursor, vistrel::PlaybackUnitAt(0)->cursor)
+            << "the last cursor was not drawn";
+        vistrel::testing::Settle();
+        EXPECT_FALSE(frame.TimerRunning()) << "the timer runs on after the playback";
+        vistrel::StopPlayback();
+        vistrel::CloseAllPlaybackUnits();
+        project->playbackWord &= ~vistrel::kPlayFlagOnce;
+        project->changeCounter = 0;
     });
+    vistrel::sound::SetSoundDevicesForTests({});
     EXPECT_EQ(code, 0);
 }
 
