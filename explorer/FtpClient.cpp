@@ -102,10 +102,18 @@ namespace {
         return bytes;
     }
 
+    // Called by libcurl about once a second and whenever data went out, also
+    // while the sent data waits in the connection's buffers for a slow
+    // server and while the server's answer is awaited: the caller hears of
+    // it as of a block sent, and a cancel request ends the transfer.
     int WatchUpload(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
         auto* upload = static_cast<Upload*>(data);
-        return upload->control && upload->control->cancel ? 1 : 0;
+        if (!upload->control)
+            return 0;
+        if (upload->control->blockSent && upload->sent > 0)
+            upload->control->blockSent(upload->sent);
+        return upload->control->cancel ? 1 : 0;
     }
 
     bool StartsWithFtp(const std::string& text)

@@ -61,7 +61,8 @@ struct FtpTransferControl {
     std::atomic<int64_t> limit { -1 };
     std::atomic<bool> grewPastSize { false };
     /// An upload tells each block sent (the bytes sent so far) on the
-    /// thread that runs it (may be empty).
+    /// thread that runs it, and again about once a second while it waits
+    /// for the server (may be empty).
     std::function<void(int64_t sent)> blockSent;
 };
 

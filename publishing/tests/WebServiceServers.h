@@ -4,7 +4,8 @@
 // an HTTP server that serves the provider ini the test wrote, answers the
 // register, customer, viewer and delete scripts and logs the path of every
 // request it receives; and a pyftpdlib server with one user that can refuse
-// the upload of a file whose name ends in a given suffix.
+// the upload of a file whose name ends in a given suffix and can take the
+// files sent to it slowly.
 
 #include "explorer/tests/FtpServer.h"
 
@@ -83,18 +84,19 @@ private:
 class ServiceFtpServer : public FtpServer {
 public:
     /// Serves `folder` to `user` with `password` (who may write); a STOR of
-    /// a name ending in `refusedSuffix` (when given) is refused with 550.
+    /// a name ending in `refusedSuffix` (when given) is refused with 550; a
+    /// file sent to it arrives at `bytesPerSecond` (0: as fast as it can).
     ServiceFtpServer(const std::filesystem::path& folder, const std::string& user, const std::string& password,
-        const std::string& refusedSuffix = {})
+        const std::string& refusedSuffix = {}, int bytesPerSecond = 0)
         : FtpServer(OwnScript {})
     {
         static const char* const kScript = R"PY(
 import logging, sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.log import config_logging
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
-port, folder, user, password, refused = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
+port, folder, user, password, refused, rate = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5], int(sys.argv[6])
 config_logging(level=logging.WARNING)
 
 class Refusing(FTPHandler):
@@ -108,12 +110,16 @@ authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, folder, perm='elradfmwMT')
 Refusing.authorizer = authorizer
 Refusing.passive_ports = None
+if rate:
+    class Slow(ThrottledDTPHandler):
+        read_limit = rate
+    Refusing.dtp_handler = Slow
 server = FTPServer(('127.0.0.1', port), Refusing)
 server.serve_forever()
 )PY";
         Start({ QStringLiteral("-c"), QString::fromUtf8(kScript), QString::number(Port()),
             QString::fromStdString(folder.string()), QString::fromStdString(user), QString::fromStdString(password),
-            QString::fromStdString(refusedSuffix) });
+            QString::fromStdString(refusedSuffix), QString::number(bytesPerSecond) });
     }
 
     std::string Server() const { return "127.0.0.1:" + std::to_string(Port()); }

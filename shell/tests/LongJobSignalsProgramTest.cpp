@@ -1,7 +1,8 @@
 // The session ends the program while a long job runs: SIGTERM, SIGHUP or
 // SIGINT arrives during a song wizard pass, a record take, an AVI export, a
-// copy from an audio CD, an FTP download or while a file is held in a drag
-// out of the file manager. The job stops as the user's Escape stops it
+// copy from an audio CD, an FTP download, the upload of a slideshow to the
+// web publishing service or while a file is held in a drag out of the file
+// manager. The job stops as the user's Escape stops it
 // (undoing what it changed, leaving no half-made file), the windows close
 // only after it has, and the program ends with 0, no sanitizer report and
 // the saved slideshow as it was, within 5 s of the signal. Each case runs
@@ -31,6 +32,8 @@
 #include "platform/testing/TestPaths.h"
 #include "platform/tests/FileText.h"
 #include "platform/ui/ScriptedRequesters.h"
+#include "publishing/ui/UploadWizard.h"
+#include "publishing/ui/UpwizSongPP.h"
 #include "shell/app/Rud4App.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
@@ -40,12 +43,14 @@
 #include "shell/tests/ChildCase.h"
 #include "shell/tests/CueDiscSupport.h"
 #include "shell/tests/DiscSupport.h"
+#include "shell/tests/FileBytes.h"
 #include "shell/tests/FileManagerSupport.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/PrivateXServer.h"
 #include "shell/tests/ProgramCommandIds.h"
 #include "shell/tests/Settle.h"
 #include "shell/tests/SongPoolSupport.h"
+#include "shell/tests/UploadWizardSupport.h"
 #include "tempo/SongWizardDlg.h"
 #include "tempo/SoundPoolProvider.h"
 
@@ -95,6 +100,7 @@ enum class RunningJob {
     CdCopy, ///< "Copy selected track(s)..." of a 225 s track of a disc image
     FtpDownload, ///< a click on a file that trickles in from an FTP server
     HeldDrag, ///< a photo dragged out of the file list and held there
+    Upload, ///< "Export to Orvel web publishing area...": the streams trickle up by FTP
 };
 
 struct JobSignalCase {
@@ -112,6 +118,7 @@ const JobSignalCase kJobSignalCases[] = {
     { "CdCopy", RunningJob::CdCopy, SIGINT },
     { "FtpDownload", RunningJob::FtpDownload, SIGTERM },
     { "HeldDrag", RunningJob::HeldDrag, SIGINT },
+    { "Upload", RunningJob::Upload, SIGHUP },
 };
 
 int64_t MonotonicMs()
@@ -154,6 +161,9 @@ struct JobFixtures {
     fs::path voice;
     std::unique_ptr<vistrel::testing::TricklingFtpServer> ftp;
     fs::path localCopy;
+    std::string music;
+    std::unique_ptr<vistrel::testing::PublishingServiceStandIns> web;
+    std::unique_ptr<vistrel::testing::BrowserStandIn> browser;
 };
 
 void MakeFixtures(RunningJob job, JobFixtures& f)
@@ -207,6 +217,19 @@ void MakeFixtures(RunningJob job, JobFixtures& f)
     }
     case RunningJob::HeldDrag:
         return;
+    case RunningJob::Upload: {
+        f.music = (f.home / "Waves.wav").string();
+        ASSERT_EQ(vistrel::testing::RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", f.music, "synth",
+                      "3", "sine", "330", "vol", "0.5" }),
+            0);
+        // The service's FTP server takes what is sent at 32 KB a second:
+        // the stream goes up for many seconds.
+        f.web = std::make_unique<vistrel::testing::PublishingServiceStandIns>(32768);
+        ASSERT_TRUE(f.web->Running()) << "/usr/bin/python3 -m pyftpdlib: scripts/setup installs python3-pyftpdlib";
+        f.web->Point();
+        f.browser = std::make_unique<vistrel::testing::BrowserStandIn>();
+        return;
+    }
     }
 }
 
@@ -225,6 +248,19 @@ void AnswerJobDialogs(RunningJob job)
         if (dynamic_cast<CAviExportDlg*>(&dialog)) {
             int asked = 0;
             return vistrel::testing::AnswerAviSettings(dialog, asked);
+        }
+        if (auto* wizard = dynamic_cast<CUploadWizard*>(&dialog)) {
+            // The bandwidths as they are (DSL with pictures), a title, and
+            // Finish: the upload runs inside the click.
+            vistrel::testing::AnswerFirstUploadPages(*wizard);
+            wizard->next();
+            if (wizard->ActivePage() != wizard->Page(3)) {
+                ADD_FAILURE() << "the streams were not made";
+                return int(QDialog::Rejected);
+            }
+            QTest::keyClicks(wizard->ActivePage()->Control(kSongTitle), QStringLiteral("Waves"));
+            wizard->button(QWizard::FinishButton)->click();
+            return wizard->result();
         }
         if (job == RunningJob::RecordTake) {
             if (auto* audio = dialog.findChild<QAbstractButton*>(QString::number(kDecisionAudio))) {
@@ -315,6 +351,12 @@ void StartJob(CMainFrame& frame, RunningJob job, JobFixtures& f)
         QTest::mouseMove(port, at + QPoint(3 * QApplication::startDragDistance() + 12, 6));
         return;
     }
+    case RunningJob::Upload: {
+        ASSERT_TRUE(vistrel::testing::DropFiles(*view, f.pictures));
+        ASSERT_TRUE(vistrel::testing::DropFiles(*view, { f.music }));
+        vistrel::testing::ChooseFileMenuItem(frame, QStringLiteral("Export to Orvel web publishing area..."));
+        return;
+    }
     }
 }
 
@@ -344,7 +386,7 @@ void DriveCopyDialogs(int& step)
 }
 
 // True once the job has been running for a while.
-bool JobUnderWay(RunningJob job, int64_t& since)
+bool JobUnderWay(RunningJob job, const JobFixtures& f, int64_t& since)
 {
     bool running = false;
     switch (job) {
@@ -366,6 +408,11 @@ bool JobUnderWay(RunningJob job, int64_t& since)
         break;
     case RunningJob::HeldDrag:
         running = DragHeld();
+        break;
+    case RunningJob::Upload:
+        // The stream's file is open on the server, and nothing is
+        // registered yet.
+        running = !vistrel::testing::FilesIn(f.web->ftpRoot.Path()).empty() && f.web->RequestsTo("/customer?").empty();
         break;
     }
     if (!running) {
@@ -435,7 +482,7 @@ void StopTheJobAndEndInAChild()
             return;
         if (signalCase.job == RunningJob::CdCopy)
             DriveCopyDialogs(copyStep);
-        if (!JobUnderWay(signalCase.job, runningSince))
+        if (!JobUnderWay(signalCase.job, fixtures, runningSince))
             return;
         signalled = true;
         std::ofstream(caseFolder / kSignalledAtFile) << MonotonicMs();
@@ -452,6 +499,9 @@ void StopTheJobAndEndInAChild()
     sound::SetSoundInputDevicesForTests({});
     sound::SetSoundDevicesForTests({});
     EXPECT_TRUE(signalled) << "the job never ran for " << signalCase.name;
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        if (shown.kind != ui::RequestKind::FileDialog)
+            ADD_FAILURE() << "shown: " << shown.text;
     EXPECT_EQ(code, 0);
     EXPECT_NE(vistrel::testing::ReadText(fixtures.home / "vistrel.ini").find("NormalAbort=1"), std::string::npos);
     // The stopped job left nothing half made.
@@ -460,6 +510,11 @@ void StopTheJobAndEndInAChild()
     }
     if (!fixtures.localCopy.empty()) {
         EXPECT_FALSE(fs::exists(fixtures.localCopy)) << "the stopped download left its file";
+    }
+    if (fixtures.web) {
+        EXPECT_TRUE(vistrel::testing::FilesIn(fixtures.web->ftpRoot.Path()).empty())
+            << "the stopped upload left its part on the server";
+        EXPECT_TRUE(fixtures.web->RequestsTo("/register?").empty()) << "a clip that did not go up was registered";
     }
 }
 
@@ -490,7 +545,8 @@ TEST_P(LongJobSignals, StopTheJobAndEndWithinFiveSecondsLeavingTheFilesAsTheyWer
         set.push_back({ "VISTREL_TEST_QPA_PLATFORM", "xcb" });
         set.push_back({ "DISPLAY", display->Name() });
     }
-    if (signalCase.job == RunningJob::HeldDrag || signalCase.job == RunningJob::FtpDownload)
+    if (signalCase.job == RunningJob::HeldDrag || signalCase.job == RunningJob::FtpDownload
+        || signalCase.job == RunningJob::Upload)
         set.push_back({ "ASAN_OPTIONS", vistrel::testing::LenientStringSanitizerOptions() });
     fs::path const errors = home.Path() / "errors.txt";
     int const code = vistrel::testing::RunChildCase("LongJobSignalsChild.*", set, errors, std::chrono::seconds(120));

@@ -44,6 +44,7 @@
 #include "shell/tests/StoryboardSupport.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/UploadWizardSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -80,45 +81,12 @@ namespace vt = vistrel::testing;
 namespace fs = std::filesystem;
 
 using vistrel::testing::DialogRunnerScope;
-
-/// A stand-in xdg-open first on PATH that writes down each address it is
-/// given, so that no browser starts.
-class BrowserStandIn {
-public:
-    BrowserStandIn()
-        : m_log(m_folder / "opened.txt")
-        , m_path(std::getenv("PATH") ? std::getenv("PATH") : "")
-    {
-        fs::path const script = m_folder / "xdg-open";
-        std::ofstream(script) << "#!/bin/sh\necho \"$1\" >> '" << m_log.string() << "'\n";
-        fs::permissions(script, fs::perms::owner_all);
-        setenv("PATH", (m_folder.Path().string() + ":" + m_path).c_str(), 1);
-    }
-    ~BrowserStandIn() { setenv("PATH", m_path.c_str(), 1); }
-    std::vector<std::string> Opened() const
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(m_log);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
-private:
-    TempDir m_folder;
-    fs::path m_log;
-    std::string m_path;
-};
+using vistrel::testing::AnswerFirstUploadPages;
+using vistrel::testing::BrowserStandIn;
+using vistrel::testing::TickWizardBox;
+using vistrel::testing::WizardButton;
 
 using vistrel::testing::ChooseFileMenuItem;
-
-QAbstractButton* Button(const CUpWizardPage* page, int id) { return static_cast<QAbstractButton*>(page->Control(id)); }
-
-void Tick(const CUpWizardPage* page, int id, bool on)
-{
-    if (Button(page, id)->isChecked() != on)
-        Button(page, id)->click();
-}
 
 QStringList Genres(const CUpWizardPage* page)
 {
@@ -127,16 +95,6 @@ QStringList Genres(const CUpWizardPage* page)
     for (int i = 0; i < list->count(); ++i)
         names << list->item(i)->text();
     return names;
-}
-
-/// The requests of `server` whose path begins with `route`.
-std::vector<std::string> RequestsTo(const vt::ServiceHttpServer& server, const std::string& route)
-{
-    std::vector<std::string> found;
-    for (const std::string& request : server.Requests())
-        if (request.rfind(route, 0) == 0)
-            found.push_back(request);
-    return found;
 }
 
 /// The query of a logged request, decoded.
@@ -151,30 +109,12 @@ std::map<std::string, std::string> QueryOf(const std::string& request)
 
 using vistrel::testing::FilesIn;
 
-/// Agreement, person and bandwidths answered; leaves the wizard on the
-/// clip information page.
-void AnswerFirstPages(CUploadWizard& wizard)
-{
-    wizard.show();
-    QApplication::processEvents();
-    Button(wizard.Page(0), kAgreementConfirm)->click();
-    wizard.next();
-    QTest::keyClicks(wizard.ActivePage()->Control(kInfoLastName), QStringLiteral("Lee"));
-    QTest::keyClicks(wizard.ActivePage()->Control(kInfoFirstName), QStringLiteral("Ann"));
-    QTest::keyClicks(wizard.ActivePage()->Control(kInfoEmail), QStringLiteral("ann@example.org"));
-    wizard.next();
-}
-
 class UploadWizardProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(http.Running());
-        ASSERT_TRUE(ftp.Running()) << "/usr/bin/python3 -m pyftpdlib: scripts/setup installs python3-pyftpdlib";
-        vt::SetServiceHost(http.Address());
-        vt::WriteText(service.Path() / "provider.ini",
-            vt::ProviderIni(http.Address(), ftp.Server(), "orvel", "pa55word",
-                { { "t", 10 }, { "s", 12 }, { "f", 20 }, { "k", 4 }, { "g", 5 }, { "a", 6 }, { "c", 9 } }));
+        ASSERT_TRUE(site.Running()) << "/usr/bin/python3 -m pyftpdlib: scripts/setup installs python3-pyftpdlib";
+        site.Point();
         played = (home.Path() / "played.wav").string();
         sound::SetSoundDevicesForTests({ sound::FileSoundDeviceEntry(played) });
     }
@@ -210,10 +150,7 @@ protected:
     }
 
     ProgramHome home;
-    TempDir service;
-    TempDir ftpRoot;
-    vt::ServiceHttpServer http { service.Path() };
-    vt::ServiceFtpServer ftp { ftpRoot.Path(), "orvel", "pa55word" };
+    vt::PublishingServiceStandIns site;
     BrowserStandIn browser;
     ui::ScriptedRequesters requesters;
     std::string played;
@@ -251,14 +188,14 @@ TEST_F(UploadWizardProgram, TheWizardPublishesTheSlideshowAsTyped)
             return int(QDialog::Rejected);
         }
         ++wizards;
-        AnswerFirstPages(*wizard);
+        AnswerFirstUploadPages(*wizard);
         CUpWizardPage* bandwidths = wizard->ActivePage();
         EXPECT_EQ(bandwidths, wizard->Page(2));
-        EXPECT_TRUE(Button(bandwidths, kBwidthOnlyAudio)->isEnabled()) << "the slideshow has pictures";
-        Tick(bandwidths, kBwidth28, true);
-        Tick(bandwidths, kBwidthDsl, true);
-        Tick(bandwidths, kBwidthOnlyAudio, true);
-        Tick(bandwidths, kBwidthShowPreview, true);
+        EXPECT_TRUE(WizardButton(bandwidths, kBwidthOnlyAudio)->isEnabled()) << "the slideshow has pictures";
+        TickWizardBox(bandwidths, kBwidth28, true);
+        TickWizardBox(bandwidths, kBwidthDsl, true);
+        TickWizardBox(bandwidths, kBwidthOnlyAudio, true);
+        TickWizardBox(bandwidths, kBwidthShowPreview, true);
         wizard->next();
         // Back to the bandwidths and forward again, twice, without preview.
         for (int pass = 0; pass < 3; ++pass) {
@@ -271,15 +208,15 @@ TEST_F(UploadWizardProgram, TheWizardPublishesTheSlideshowAsTyped)
                 break;
             wizard->BackButton()->click();
             EXPECT_EQ(wizard->ActivePage(), bandwidths);
-            Tick(bandwidths, kBwidthShowPreview, false);
+            TickWizardBox(bandwidths, kBwidthShowPreview, false);
             wizard->next();
         }
         CUpWizardPage* clip = wizard->Page(3);
         QTest::keyClicks(clip->Control(kSongTitle), QStringLiteral("Tom & Jerry = #1"));
         QTest::keyClicks(clip->Control(kSongComment), QStringLiteral("Waves at the beach"));
         static_cast<QListWidget*>(clip->Control(kSongGenres))->setCurrentRow(1);
-        Button(clip, kSongAddPicture)->click();
-        Button(clip, kSongChoosePicture)->click();
+        WizardButton(clip, kSongAddPicture)->click();
+        WizardButton(clip, kSongChoosePicture)->click();
         std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
         wizard->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/upload-wizard-clip-information.png");
         EXPECT_TRUE(wizard->button(QWizard::FinishButton)->isEnabled());
@@ -296,16 +233,16 @@ TEST_F(UploadWizardProgram, TheWizardPublishesTheSlideshowAsTyped)
     ASSERT_EQ(genresShown.size(), 3u);
     for (const QStringList& genres : genresShown)
         EXPECT_EQ(genres, (QStringList { "Hip Hop", "Rock    -Pop" })) << "each genre once";
-    EXPECT_EQ(RequestsTo(http, "/new/cgi-bin/register/wpaini.pl?").size(), 3u);
+    EXPECT_EQ(site.RequestsTo("/new/cgi-bin/register/wpaini.pl?").size(), 3u);
 
     // The streams of the last production and the cover are on the server.
-    std::set<std::string> const uploaded = FilesIn(ftpRoot.Path());
+    std::set<std::string> const uploaded = FilesIn(site.ftpRoot.Path());
     ASSERT_EQ(uploaded.size(), 3u);
     std::string const clipId = uploaded.begin()->substr(0, 32);
     EXPECT_EQ(uploaded, (std::set<std::string> { clipId + "_128A.asf", clipId + "_28A.asf", clipId + "_cover.jpg" }));
     uint64_t streamBytes = 0;
     for (const char* suffix : { "_28A.asf", "_128A.asf" }) {
-        fs::path const stream = ftpRoot.Path() / (clipId + suffix);
+        fs::path const stream = site.ftpRoot.Path() / (clipId + suffix);
         streamBytes += fs::file_size(stream);
         auto const streams = ProbeStreams(stream.string());
         ASSERT_EQ(streams.size(), 1u) << suffix << ": sound only";
@@ -314,16 +251,16 @@ TEST_F(UploadWizardProgram, TheWizardPublishesTheSlideshowAsTyped)
         fs::path const local = fs::path(workingFolder) / (clipId + suffix);
         EXPECT_EQ(fs::file_size(stream), fs::file_size(local)) << "the whole file went up";
     }
-    EXPECT_EQ(fs::file_size(ftpRoot.Path() / (clipId + "_cover.jpg")), fs::file_size(cover));
+    EXPECT_EQ(fs::file_size(site.ftpRoot.Path() / (clipId + "_cover.jpg")), fs::file_size(cover));
 
     // The registration, exactly as typed.
-    std::vector<std::string> const registered = RequestsTo(http, "/register?");
+    std::vector<std::string> const registered = site.RequestsTo("/register?");
     ASSERT_EQ(registered.size(), 1u);
     std::map<std::string, std::string> const query = QueryOf(registered[0]);
     EXPECT_EQ(query, (std::map<std::string, std::string> { { "t", "Tom & Jerry = #1" },
                          { "s", std::to_string(streamBytes) }, { "f", std::to_string(1 | 16 | 0x80) }, { "k", "5" },
                          { "g", "RockPop" }, { "a", WebPublisher::GetAuthorId() }, { "c", clipId } }));
-    std::vector<std::string> const customers = RequestsTo(http, "/customer?");
+    std::vector<std::string> const customers = site.RequestsTo("/customer?");
     ASSERT_EQ(customers.size(), 1u);
     EXPECT_EQ(QueryOf(customers[0]), (std::map<std::string, std::string> { { "name", "Lee" }, { "mail", "ann@example.org" } }));
     EXPECT_EQ(browser.Opened().size(), 1u) << "the viewer page opens";
@@ -343,9 +280,9 @@ TEST_F(UploadWizardProgram, AnEmptySlideshowIsRefusedBeforeAnythingIsSent)
             return int(QDialog::Rejected);
         }
         ++wizards;
-        AnswerFirstPages(*wizard);
-        EXPECT_TRUE(Button(wizard->ActivePage(), kBwidthOnlyAudio)->isChecked()) << "nothing to see";
-        EXPECT_FALSE(Button(wizard->ActivePage(), kBwidthOnlyAudio)->isEnabled());
+        AnswerFirstUploadPages(*wizard);
+        EXPECT_TRUE(WizardButton(wizard->ActivePage(), kBwidthOnlyAudio)->isChecked()) << "nothing to see";
+        EXPECT_FALSE(WizardButton(wizard->ActivePage(), kBwidthOnlyAudio)->isEnabled());
         wizard->next();
         EXPECT_TRUE(wizard->Ended()) << "the wizard ends as cancelled";
         return wizard->result();
@@ -358,23 +295,23 @@ TEST_F(UploadWizardProgram, AnEmptySlideshowIsRefusedBeforeAnythingIsSent)
     ASSERT_EQ(requesters.Shown().size(), 1u);
     EXPECT_EQ(requesters.Shown()[0].kind, ui::RequestKind::MessageBox);
     EXPECT_NE(requesters.Shown()[0].text.find("empty"), std::string::npos) << requesters.Shown()[0].text;
-    EXPECT_TRUE(FilesIn(ftpRoot.Path()).empty());
-    EXPECT_TRUE(http.Requests().empty()) << "not even the configuration";
+    EXPECT_TRUE(FilesIn(site.ftpRoot.Path()).empty());
+    EXPECT_TRUE(site.http.Requests().empty()) << "not even the configuration";
 }
 
 TEST_F(UploadWizardProgram, AClipTooBigForTheWebSpaceGoesUpOnceAnOldTitleIsDeleted)
 {
     MakeMedia();
     // One byte free; the published clip gives ten million back.
-    std::string const web = http.Address();
-    std::string ini = "[Orvel Forum]\nFTP=" + ftp.Server() + "\n";
+    std::string const web = site.http.Address();
+    std::string ini = "[Orvel Forum]\nFTP=" + site.ftp.Server() + "\n";
     ini += "PWD=" + vt::Base64("orvel") + "\nUSR=" + vt::Base64("pa55word") + "\n";
     ini += "WWW=" + web + "/clips\nRegSkript=" + web + "/register\nDeleteSkript=" + web + "/delete\n";
     ini += "SuccessCode=REGISTERED\nLeftSpace=1\nParams=1\nDeleteParams=1\nTitleCount=1\nStyles=1\n";
     ini += "[Orvel Forum.1]\nPName=c\nPValue=9\n[Delete.1]\nPName=clip\nPValue=9\n";
     ini += "[Style.1]\nName=Ambient\nMainID=1\nSubID=2\n";
     ini += "[Title.1]\n10=Old song\n9=0123456789ABCDEF0123456789ABCDEF\n17=2026-12-01\n4=17\n12=10000000\n";
-    vt::WriteText(service.Path() / "provider.ini", ini);
+    vt::WriteText(site.service.Path() / "provider.ini", ini);
 
     int spaces = 0;
     DialogRunnerScope runner([&](QDialog& shown) -> int {
@@ -395,7 +332,7 @@ TEST_F(UploadWizardProgram, AClipTooBigForTheWebSpaceGoesUpOnceAnOldTitleIsDelet
             ADD_FAILURE() << "an unexpected dialog: " << shown.windowTitle().toStdString();
             return int(QDialog::Rejected);
         }
-        AnswerFirstPages(*wizard);
+        AnswerFirstUploadPages(*wizard);
         wizard->next();
         EXPECT_EQ(wizard->ActivePage(), wizard->Page(3));
         QTest::keyClicks(wizard->ActivePage()->Control(kSongTitle), QStringLiteral("Waves"));
@@ -404,11 +341,11 @@ TEST_F(UploadWizardProgram, AClipTooBigForTheWebSpaceGoesUpOnceAnOldTitleIsDelet
     });
     EXPECT_EQ(RunProgramInProcess({}, [&](CMainFrame& frame) { PublishFromFileMenu(frame); }), 0);
     EXPECT_EQ(spaces, 1);
-    EXPECT_EQ(RequestsTo(http, "/delete?"), std::vector<std::string> { "/delete?clip=0123456789ABCDEF0123456789ABCDEF" });
-    std::set<std::string> const uploaded = FilesIn(ftpRoot.Path());
+    EXPECT_EQ(site.RequestsTo("/delete?"), std::vector<std::string> { "/delete?clip=0123456789ABCDEF0123456789ABCDEF" });
+    std::set<std::string> const uploaded = FilesIn(site.ftpRoot.Path());
     ASSERT_EQ(uploaded.size(), 1u) << "the DSL stream with its pictures";
     EXPECT_TRUE(uploaded.begin()->ends_with("_128AV.asf"));
-    EXPECT_EQ(RequestsTo(http, "/register?").size(), 1u);
+    EXPECT_EQ(site.RequestsTo("/register?").size(), 1u);
     for (const ui::ShownRequest& shown : requesters.Shown())
         ADD_FAILURE() << "shown: " << shown.text;
 }
@@ -431,7 +368,7 @@ TEST_F(UploadWizardProgram, APublishedSlideshowStillBecomesADvdImage)
                     ADD_FAILURE() << "an unexpected dialog: " << shown.windowTitle().toStdString();
                     return int(QDialog::Rejected);
                 }
-                AnswerFirstPages(*wizard);
+                AnswerFirstUploadPages(*wizard);
                 wizard->next();
                 QTest::keyClicks(wizard->ActivePage()->Control(kSongTitle), QStringLiteral("Holiday"));
                 wizard->button(QWizard::FinishButton)->click();
@@ -439,7 +376,7 @@ TEST_F(UploadWizardProgram, APublishedSlideshowStillBecomesADvdImage)
             });
             PublishFromFileMenu(frame);
         }
-        ASSERT_EQ(RequestsTo(http, "/register?").size(), 1u) << "published";
+        ASSERT_EQ(site.RequestsTo("/register?").size(), 1u) << "published";
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
         ASSERT_EQ(SaveProjektFile(project, show.string(), 1, 0), 1);
