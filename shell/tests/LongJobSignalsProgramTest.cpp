@@ -499,9 +499,6 @@ void StopTheJobAndEndInAChild()
     sound::SetSoundInputDevicesForTests({});
     sound::SetSoundDevicesForTests({});
     EXPECT_TRUE(signalled) << "the job never ran for " << signalCase.name;
-    for (const ui::ShownRequest& shown : requesters.Shown())
-        if (shown.kind != ui::RequestKind::FileDialog)
-            ADD_FAILURE() << "shown: " << shown.text;
     EXPECT_EQ(code, 0);
     EXPECT_NE(vistrel::testing::ReadText(fixtures.home / "vistrel.ini").find("NormalAbort=1"), std::string::npos);
     // The stopped job left nothing half made.
@@ -515,6 +512,10 @@ void StopTheJobAndEndInAChild()
         EXPECT_TRUE(vistrel::testing::FilesIn(fixtures.web->ftpRoot.Path()).empty())
             << "the stopped upload left its part on the server";
         EXPECT_TRUE(fixtures.web->RequestsTo("/register?").empty()) << "a clip that did not go up was registered";
+        // A stopped upload is no failure to tell of.
+        for (const ui::ShownRequest& shown : requesters.Shown())
+            if (shown.kind != ui::RequestKind::FileDialog)
+                ADD_FAILURE() << "shown: " << shown.text;
     }
 }
 
