@@ -1,5 +1,8 @@
 #include "BenchProgram.h"
 
+#include "audio/PlaybackControl.h"
+#include "audio/PlaybackUnit.h"
+#include "audio/ProjectOutput.h"
 #include "editing/RubberCurveEditing.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
@@ -13,17 +16,20 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/ScreenMetrics.h"
 #include "shell/mainframe/SplashWnd.h"
+#include "video/monitor/VideoMonitor.h"
 #include "video/transitions/TransitionCommands.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -194,6 +200,36 @@ void DrawLineCurve(PlayListEntry* object, int key, int32_t from, int32_t to)
     AddRubberPoint(object, key, object->sourceStart, from);
     AddRubberPoint(object, key, object->sourceStart + (object->end - object->start), to);
     object->curveSwitches.SetBit(key);
+}
+
+std::vector<std::string> JpegPhotosIn(const std::string& folder)
+{
+    std::vector<std::string> photos;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".jpg")
+            photos.push_back(entry.path().string());
+    std::sort(photos.begin(), photos.end());
+    return photos;
+}
+
+bool PlayFiveSecondsFromTheMonitor(ProjektInfo* project)
+{
+    project->markedRange.start = 0;
+    project->markedRange.end = 5 * project->rate;
+    project->playbackWord |= kPlayFlagOnce;
+    CGraphics* monitor = VideoMonitor();
+    if (!monitor)
+        return false;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(monitor, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(monitor, &release);
+    bool const started = ThePlaybackState().playing != 0;
+    QDeadlineTimer deadline(30000);
+    while (ThePlaybackState().playing && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    project->playbackWord &= ~kPlayFlagOnce;
+    return started;
 }
 
 } // namespace vistrel::bench

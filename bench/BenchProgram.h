@@ -44,6 +44,15 @@ std::vector<PlayListEntry*> PictureObjects(ProjektInfo* project);
 /// its start, `to` at its end (curve values -32768..32767).
 void DrawLineCurve(PlayListEntry* object, int key, int32_t from, int32_t to);
 
+/// The JPEG photos (".jpg") of `folder`, by name.
+std::vector<std::string> JpegPhotosIn(const std::string& folder);
+
+/// The first five seconds of `project` played once by the space key on the
+/// video monitor, as a hand plays them; waits (at most 30 s) for their end.
+/// True when the playback started; the playback units are left as its end
+/// left them.
+bool PlayFiveSecondsFromTheMonitor(ProjektInfo* project);
+
 /// A folder for the benchmark's files: $VISTREL_BENCH_DATA when set, else
 /// "vistrel-bench" under the system's temporary folder. Created.
 std::string BenchDataFolder();

@@ -119,22 +119,7 @@ void Measure(const char* state, int seconds)
 // to their end.
 bool PlayFiveSeconds(ProjektInfo* project)
 {
-    project->markedRange.start = 0;
-    project->markedRange.end = 5 * project->rate;
-    project->playbackWord |= kPlayFlagOnce;
-    CGraphics* monitor = VideoMonitor();
-    if (!monitor)
-        return false;
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    QCoreApplication::sendEvent(monitor, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    QCoreApplication::sendEvent(monitor, &release);
-    bool const started = ThePlaybackState().playing != 0;
-    QDeadlineTimer deadline(30000);
-    while (ThePlaybackState().playing && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    project->playbackWord &= ~kPlayFlagOnce;
-    return started && !ThePlaybackState().playing;
+    return PlayFiveSecondsFromTheMonitor(project) && !ThePlaybackState().playing;
 }
 
 } // namespace
@@ -145,11 +130,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: vistrel_idle_job PHOTO_FOLDER SECONDS\n");
         return 2;
     }
-    std::vector<std::string> photos;
-    for (const auto& entry : fs::directory_iterator(argv[1]))
-        if (entry.path().extension() == ".jpg")
-            photos.push_back(entry.path().string());
-    std::sort(photos.begin(), photos.end());
+    std::vector<std::string> photos = JpegPhotosIn(argv[1]);
     int const seconds = std::atoi(argv[2]);
     if (photos.size() < 10 || seconds < 1) {
         std::fprintf(stderr, "ten photos are needed in %s\n", argv[1]);

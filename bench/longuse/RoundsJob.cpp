@@ -95,23 +95,9 @@ int AnswerAviSettings(QDialog& shown)
 // monitor; waits for the end.
 bool PlayFiveSeconds(ProjektInfo* project)
 {
-    project->markedRange.start = 0;
-    project->markedRange.end = 5 * project->rate;
-    project->playbackWord |= kPlayFlagOnce;
-    CGraphics* monitor = VideoMonitor();
-    if (!monitor)
-        return false;
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    QCoreApplication::sendEvent(monitor, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    QCoreApplication::sendEvent(monitor, &release);
-    bool const started = ThePlaybackState().playing != 0;
-    QDeadlineTimer deadline(30000);
-    while (ThePlaybackState().playing && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    bool const started = PlayFiveSecondsFromTheMonitor(project);
     StopPlayback();
     CloseAllPlaybackUnits();
-    project->playbackWord &= ~kPlayFlagOnce;
     return started;
 }
 
@@ -123,11 +109,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: vistrel_rounds_job PHOTO_FOLDER FILM_FOLDER ROUNDS\n");
         return 2;
     }
-    std::vector<std::string> photos;
-    for (const auto& entry : fs::directory_iterator(argv[1]))
-        if (entry.path().extension() == ".jpg")
-            photos.push_back(entry.path().string());
-    std::sort(photos.begin(), photos.end());
+    std::vector<std::string> photos = JpegPhotosIn(argv[1]);
     fs::path const films = argv[2];
     fs::create_directories(films);
     int const rounds = std::atoi(argv[3]);

@@ -33,11 +33,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: vistrel_drops_job PHOTO_FOLDER DROPS\n");
         return 2;
     }
-    std::vector<std::string> photos;
-    for (const auto& entry : fs::directory_iterator(argv[1]))
-        if (entry.path().extension() == ".jpg")
-            photos.push_back(entry.path().string());
-    std::sort(photos.begin(), photos.end());
+    std::vector<std::string> photos = JpegPhotosIn(argv[1]);
     int const drops = std::atoi(argv[2]);
     if (photos.empty() || drops < 1) {
         std::fprintf(stderr, "no photos in %s\n", argv[1]);
