@@ -207,12 +207,7 @@ namespace {
             if (m_scans == JpegScans::FirstMeans && m_info.progressive_mode && scale.numerator == 1
                 && scale.denominator == 8)
                 return DecodeFirstMeans(pixels, width, height, stride);
-            bool const cmyk = m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK;
-            m_rows.resize(size_t(height));
-            for (int32_t y = 0; y < height; ++y)
-                m_rows[size_t(y)] = pixels + int64_t(height - 1 - y) * stride;
-            if (cmyk)
-                m_cmyk.resize(4 * size_t(width));
+            bool const cmyk = PrepareRows(pixels, width, height, stride);
             if (setjmp(m_errors.jump))
                 return false;
             m_info.scale_num = unsigned(scale.numerator);
@@ -231,6 +226,19 @@ namespace {
         }
 
     private:
+        // Points m_rows at the picture's rows, bottom-up, and makes room for
+        // a CMYK row; true when the file holds CMYK or YCCK.
+        bool PrepareRows(uint8_t* pixels, int32_t width, int32_t height, int64_t stride)
+        {
+            bool const cmyk = m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK;
+            m_rows.resize(size_t(height));
+            for (int32_t y = 0; y < height; ++y)
+                m_rows[size_t(y)] = pixels + int64_t(height - 1 - y) * stride;
+            if (cmyk)
+                m_cmyk.resize(4 * size_t(width));
+            return cmyk;
+        }
+
         // The output's rows into m_rows (a CMYK picture by way of m_cmyk,
         // turned into BGR row by row); false when the library gives none.
         bool ReadRows(bool cmyk, int32_t width)
@@ -295,12 +303,7 @@ namespace {
         // whole decode finds it.
         bool DecodeFirstMeans(uint8_t* pixels, int32_t width, int32_t height, int64_t stride)
         {
-            bool const cmyk = m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK;
-            m_rows.resize(size_t(height));
-            for (int32_t y = 0; y < height; ++y)
-                m_rows[size_t(y)] = pixels + int64_t(height - 1 - y) * stride;
-            if (cmyk)
-                m_cmyk.resize(4 * size_t(width));
+            bool const cmyk = PrepareRows(pixels, width, height, stride);
             if (setjmp(m_errors.jump))
                 return false;
             m_info.scale_num = 1;
