@@ -5,13 +5,15 @@
 // are made as a user makes them: photos of several shapes with pans; one
 // with pans, a title, transitions, music, markers and a disc chapter list
 // typed into the disc workspace; one of 1000 slides made by 20 drops of 50
-// photos.
+// photos from the file manager.
 
 #include "controls/tests/SkinTestSupport.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
+#include "explorer/list/AppListView.h"
+#include "explorer/list/FileListModel.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -20,8 +22,10 @@
 #include "shell/arranger/tests/ViewMouse.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/DiscSupport.h"
+#include "shell/tests/FileManagerSupport.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/Settle.h"
 #include "shell/tests/StoryboardSupport.h"
 
 #include <QApplication>
@@ -49,14 +53,19 @@ using vistrel::testing::Centre;
 using vistrel::testing::ChooseFromSlideMenu;
 using vistrel::testing::Choose;
 using vistrel::testing::ChooseFromToolMenu;
+using vistrel::testing::ClickRow;
 using vistrel::testing::ClickToolButton;
 using vistrel::testing::DialogAnswers;
 using vistrel::testing::DropFiles;
+using vistrel::testing::DropListSelection;
+using vistrel::testing::FileList;
 using vistrel::testing::FindShown;
 using vistrel::testing::LeftClick;
+using vistrel::testing::PressKey;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
+using vistrel::testing::SettleUntil;
 using vistrel::testing::SlideRect;
 using vistrel::testing::Slides;
 using vistrel::testing::SpotOf;
@@ -392,21 +401,28 @@ TEST(SaveLoadCycleProgram, ARichSlideshowComesBackAsItWasSaved)
     EXPECT_NE(markers.find(" Photo3.jpg|"), std::string::npos) << markers;
 }
 
-// 1000 slides made by 20 drops of 50 photos each, as the drops leave the
-// start marker among the slides' chapter markers.
+// 1000 slides made as a user makes them from the file manager: 20 film
+// rolls of 50 photos, each roll's folder shown, its photos selected with a
+// click on the first and Shift+End and dragged onto the middle of the
+// storyboard, among the slides of the rolls before; a click on a slide
+// puts the start marker on it. The save gives every slide a chapter marker
+// for the disc, and that slide's stands where the start marker is.
 TEST(SaveLoadCycleProgram, AThousandSlidesFromTwentyDropsComeBackAsSaved)
 {
     ProgramHome home;
-    const fs::path media = home.Path() / "Pictures";
-    fs::create_directories(media);
     const fs::path one = home.Path() / "one.jpg";
     ASSERT_EQ(RunProgram({ "convert", "-size", "64x48", "gradient:#2F7FE0-#F4D35E", one.string() }), 0);
-    std::vector<std::string> photos;
-    for (int i = 1; i <= 1000; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "p%04d.jpg", i);
-        photos.push_back((media / name).string());
-        fs::copy_file(one, photos.back());
+    std::vector<fs::path> rolls;
+    for (int roll = 1; roll <= 20; ++roll) {
+        char folder[32];
+        std::snprintf(folder, sizeof folder, "Roll%02d", roll);
+        rolls.push_back(home.Path() / "Pictures" / folder);
+        fs::create_directories(rolls.back());
+        for (int i = 1; i <= 50; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "p%04d.jpg", 50 * (roll - 1) + i);
+            fs::copy_file(one, rolls.back() / name);
+        }
     }
     const fs::path dsq = home.Path() / "Thousand.dsq";
 
@@ -417,10 +433,23 @@ TEST(SaveLoadCycleProgram, AThousandSlidesFromTwentyDropsComeBackAsSaved)
         ASSERT_NE(project, nullptr);
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
-        for (size_t drop = 0; drop < 20; ++drop)
-            ASSERT_TRUE(DropFiles(*view, std::vector<std::string>(photos.begin() + std::ptrdiff_t(50 * drop),
-                                             photos.begin() + std::ptrdiff_t(50 * drop + 50))));
+        for (const fs::path& roll : rolls) {
+            ShowFolderInFileManager(0, roll.string());
+            CAppListView* list = FileList();
+            ASSERT_NE(list, nullptr);
+            ASSERT_TRUE(SettleUntil([&] { return list->Model().rowCount() == 50; }, 20000)) << roll;
+            QAbstractItemView* rows = list->ActiveView();
+            ClickRow(rows, list->Model().index(0, 0));
+            list->StopAllPreviews();
+            PressKey(rows, Qt::Key_End, Qt::ShiftModifier);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(list->SelectedPaths().size(), 50u) << roll;
+            ASSERT_TRUE(DropListSelection(*list, view, view->rect().center())) << roll;
+        }
         ASSERT_EQ(Slides(project).size(), 1000u);
+        // A click on the seventh slide puts the start marker there.
+        LeftClick(view, Centre(SlideRect(project, Slides(project)[6])));
+        vistrel::testing::Settle(60);
         requesters.QueueFileDialogAnswer({ true, { dsq.string() }, 0 });
         ChooseFromToolMenu(frame, 0, { "Save slideshow..." });
         saves.push_back(FileBytesOf(dsq));
@@ -429,6 +458,10 @@ TEST(SaveLoadCycleProgram, AThousandSlidesFromTwentyDropsComeBackAsSaved)
     });
     EXPECT_EQ(code, 0);
     ExpectSavesAlike(saves, 2);
+    // The save gave every slide its chapter marker; the seventh slide's,
+    // from the last roll, stands where the start marker is.
+    ASSERT_FALSE(saves.empty());
+    EXPECT_NE(MarkerList(saves[0]).find("|2646000 S|2646000 p0953.jpg|"), std::string::npos) << MarkerList(saves[0]);
     ExpectOnlyFileDialogs(requesters);
 }
 
