@@ -37,6 +37,10 @@ constexpr float kSwungHalfLowest = 60.0f;
 /// How much more a beat must differ from the sound after it than from the
 /// next beat for the double to be the beat.
 constexpr float kBarContrast = 1.4f;
+/// Beats alike by their sound class: kClassAlike or more of two beats in a
+/// row carry the same class, and kClassAlike or more of the half-beats
+/// sound in another class than their beat.
+constexpr float kClassAlike = 0.8f;
 /// A steady pulse: beats of which kPulseKickShare or more carry a kick,
 /// whose loudness changes from one to the next by at most kPulseSteadiness
 /// of it, with a sound between (nearly) every two of them (hats or bass on
@@ -388,6 +392,7 @@ BeatContrast MeasureBeatContrast(const BeatTracker& t, float tempo)
     double const first = onsets.front().position, last = onsets.back().position;
     double g = phase - std::floor((phase - first) / period) * period;
     int32_t beats = 0, halves = 0, pairs = 0, kicks = 0;
+    int32_t classPairs = 0, classSame = 0, classHalves = 0, classDiffers = 0;
     float alternation = 0, contrast = 0, beatLoudness = 0, halfLoudness = 0, loudnessSteps = 0;
     GridSound previous;
     bool hasPrevious = false;
@@ -402,10 +407,19 @@ BeatContrast MeasureBeatContrast(const BeatTracker& t, float tempo)
             halfLoudness += float(half.loudness);
         }
         contrast += SoundDistance(beat, half);
+        // Class 0: no onset there, or one whose sound was not measured.
+        if (beat.soundClass != 0 && half.soundClass != 0) {
+            ++classHalves;
+            classDiffers += beat.soundClass != half.soundClass ? 1 : 0;
+        }
         if (hasPrevious) {
             alternation += SoundDistance(previous, beat);
             loudnessSteps += float(std::abs(std::max(0, previous.loudness) - std::max(0, beat.loudness)));
             ++pairs;
+            if (previous.soundClass != 0 && beat.soundClass != 0) {
+                ++classPairs;
+                classSame += previous.soundClass == beat.soundClass ? 1 : 0;
+            }
         }
         previous = beat;
         hasPrevious = true;
@@ -419,6 +433,8 @@ BeatContrast MeasureBeatContrast(const BeatTracker& t, float tempo)
     c.halfLoudness = halves > 0 ? halfLoudness / float(halves) : 0.0f;
     c.kickShare = float(kicks) / float(beats);
     c.loudnessAlternation = loudnessSteps / float(pairs);
+    c.classAlike = classPairs > 0 ? float(classSame) / float(classPairs) : 0.0f;
+    c.halfClassDiffers = classHalves > 0 ? float(classDiffers) / float(classHalves) : 0.0f;
     return c;
 }
 
@@ -458,7 +474,18 @@ float ChooseTempoOctave(const BeatTracker& t, float tempo)
     // dance or rock loop's four on the floor is the pulse itself, its
     // snare on 2 and 4 hidden under the kick.
     BeatContrast const c = MeasureBeatContrast(t, tempo);
-    if (c.halfPresence >= kOctaveEvidence && c.contrast > kBarContrast * c.alternation && !IsSteadyPulse(c))
+    if (c.halfPresence < kOctaveEvidence || IsSteadyPulse(c))
+        return tempo;
+    if (c.contrast > kBarContrast * c.alternation)
+        return tempo * 2;
+    // A beat's loudness is measured over a few milliseconds after its
+    // onset, less than one cycle of a low kick, and where noise hides the
+    // quiet before the attack the onset (and the window) wanders: a long
+    // kick can then differ in loudness from the next kick as much as from
+    // the clap between. Its sound class holds: beats that (nearly) all
+    // carry the same class with another class (nearly) always between them
+    // are the bar's first and third, as loudness would have shown.
+    if (c.classAlike >= kClassAlike && c.halfClassDiffers >= kClassAlike)
         return tempo * 2;
     return tempo;
 }

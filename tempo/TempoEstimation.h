@@ -50,7 +50,10 @@ float TempoOctaveEvidence(const BeatTracker& tracker, float tempo);
 /// loud against a soft beat: the music's bar) and how much a beat differs
 /// from the half-beat after it; the mean loudness of the beats and of the
 /// half-beats that sound, the share of the beats that carry a kick, and
-/// how much the loudness changes from one beat to the next.
+/// how much the loudness changes from one beat to the next. By sound class
+/// alone (beats whose sound was measured): the share of two beats in a row
+/// that carry the same class, and of beats whose half-beat sounds in
+/// another class.
 struct BeatContrast {
     float halfPresence = 0;
     float alternation = 0;
@@ -59,6 +62,8 @@ struct BeatContrast {
     float halfLoudness = 0;
     float kickShare = 0;
     float loudnessAlternation = 0;
+    float classAlike = 0;
+    float halfClassDiffers = 0;
 };
 BeatContrast MeasureBeatContrast(const BeatTracker& tracker, float tempo);
 /// Whether the grid is a steady pulse: a kick on (nearly) every beat, the
@@ -69,8 +74,9 @@ bool IsSteadyPulse(BeatContrast const& contrast);
 /// The tempo, or its double (up to 200 BPM) when the ring's onsets show
 /// that the tempo follows every second beat: the double's off-beats (the
 /// quarter positions of the tempo's grid) are played, or the tempo's beats
-/// sound alike while the sounds between them differ from them, unless they
-/// are a steady pulse. First a shuffle's grid decides (IsSwungBeat): the
+/// sound alike while the sounds between them differ from them (in loudness
+/// and sound class, or in sound class alone), unless they are a steady
+/// pulse. First a shuffle's grid decides (IsSwungBeat): the
 /// half when the tempo follows its swung eighths (not below 60 BPM), the
 /// tempo when its own off-beats are swung, the double when the double's
 /// are.
