@@ -22,12 +22,14 @@ own seed (SEED + its number, SEED 5000 when not given), so a run gives the
 same files.
 
 FOLDER/pieces.tsv lists one piece a line: file name, tempo, part ("tune"
-or "held": the even pieces are the tuning half, the odd ones the held-out
-half, so that both halves cover the whole range of tempos, both ratios and
-every style), then the style in words.
+or "held"), then the style in words. The pieces of the first set (SEED
+5000) have all served to shape the tempo finder's octave choice: "tune".
+Its styles run over pairs of pieces, so that the even and the odd pieces
+(once a tuning and a held-out half) both cover the whole range of tempos,
+both ratios and every style.
 
 Another SEED makes a fresh set that no rule was shaped on: every piece is
-held out, the tempos fall between those of the first set, and the kits,
+"held" out, the tempos fall between those of the first set, and the kits,
 hats, bass lines and extras go with other tempos and ratios (their cycles
 start elsewhere), besides all that the seed itself varies.
 """
@@ -58,7 +60,7 @@ def style_of(i, count, seed=FIRST_SEED):
     fresh = seed != FIRST_SEED
     # A fresh set's tempos lie between those of the first.
     bpm = round(80 + (i + 0.5) * (180 - 80) / count if fresh else 80 + i * (180 - 80) / (count - 1), 1)
-    # Properties run over pairs of pieces (one of each half) so that both
+    # Properties run over pairs of pieces (one even, one odd) so that both
     # halves hold every one of them; a fresh set starts their cycles
     # elsewhere.
     pair = i // 2 + (seed % 840 if fresh else 0)
@@ -174,8 +176,8 @@ def main():
             os.remove(dry)
         words = ["swing-%d:%d" % style["ratio"], style["kit"], style["hats"] + "-hats", style["bass"] + "-bass"]
         words += [w for w in ("pickup", "ghost", "melody", "pad", "noise", "reverb") if style[w]]
-        lines.append("%s\t%.1f\t%s\t%s\n" % (name, style["bpm"], "tune" if i % 2 == 0 and seed == FIRST_SEED else "held",
-                                             " ".join(words)))
+        part = "tune" if seed == FIRST_SEED else "held"
+        lines.append("%s\t%.1f\t%s\t%s\n" % (name, style["bpm"], part, " ".join(words)))
     with open(os.path.join(folder, "pieces.tsv"), "w") as out:
         out.writelines(lines)
 
