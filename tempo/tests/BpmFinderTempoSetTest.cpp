@@ -238,7 +238,7 @@ namespace {
     /// those offered, and 30 of the 32 read within 2 % of their tempo. Two
     /// miss:
     /// - swing27, 2:1 at 165.9 BPM (lofi kit, reverb), reads at half: its
-    ///   hats do not reach the onsets, and its kicks on 1 and 3 with the
+    ///   hats hardly reach the onsets, and its kicks on 1 and 3 with the
     ///   soft rim shot on 2 and 4 between are, in loudness and class, a
     ///   steady pulse of half the tempo (four on the floor, lighter sounds
     ///   between), which the octave choice keeps;
