@@ -76,15 +76,24 @@ bool IsSteadyPulse(BeatContrast const& contrast);
 /// quarter positions of the tempo's grid) are played, or the tempo's beats
 /// sound alike while the sounds between them differ from them (in loudness
 /// and sound class, or in sound class alone), unless they are a steady
-/// pulse. First a shuffle's grid decides (IsSwungBeat): the
-/// half when the tempo follows its swung eighths (not below 60 BPM), the
-/// tempo when its own off-beats are swung, the double when the double's
-/// are.
+/// pulse without a swung backbeat (HasSwungBackbeat). First a shuffle's
+/// grid decides (IsSwungBeat): the half when the tempo follows its swung
+/// eighths (not below 60 BPM), the tempo when its own off-beats are swung,
+/// the double when the double's are; and one and a half times that when
+/// it is a 3:2 swing's (IsThreeTwoSwingOf).
 float ChooseTempoOctave(const BeatTracker& tracker, float tempo);
 /// Whether the tempo's grid (through the ring beat its loudest grid runs
 /// through) is a shuffle's beat: most of its off-beats are played at two
 /// thirds of the beat (swung 2:1) and hardly any in the middle.
 bool IsSwungBeat(const BeatTracker& tracker, float tempo);
+/// Whether a shuffle's tempo is two thirds of a 3:2 swing's: at one and a
+/// half times it (up to 200 BPM) nearly every beat has an off-beat at three
+/// fifths of the beat, as many or more than the shuffle has at two thirds.
+bool IsThreeTwoSwingOf(const BeatTracker& tracker, float shuffle);
+/// Whether a steady pulse is a swing's 1 and 3 with the backbeat between:
+/// at the double (up to 200 BPM) some of the beats have an off-beat at two
+/// thirds or three fifths of the beat and hardly any in the middle.
+bool HasSwungBackbeat(const BeatTracker& tracker, float tempo);
 
 void SeedHypothesesFromPeaks(BeatTracker& tracker, TempoAnalysis& analysis);
 void SeedHypothesesFromCandidates(BeatTracker& tracker, TempoAnalysis& analysis);

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -220,42 +219,39 @@ namespace {
         }
     };
 
-    /// The first set served to shape the octave choice of swung music (its
-    /// even half first, then a 3:2 swing at 154 BPM under pink noise from
-    /// the odd half, read at half until the octave choice weighed sound
-    /// classes): every piece reads within 2 % of its tempo.
+    /// The first two sets served to shape the octave choice of swung music:
+    /// the first (its even half first, then a 3:2 swing at 154 BPM under
+    /// pink noise from the odd half, read at half until the octave choice
+    /// weighed sound classes) and the second, made from seed 9001 as a
+    /// fresh set, on which a 2:1 swing at 165.9 BPM with soft hats read at
+    /// half (its kicks on 1 and 3 with the rim shot between a steady pulse
+    /// until the pulse's swung hats counted) and a 3:2 swing at 134.7 BPM at
+    /// two thirds (a shuffle of its own until three fifths counted). Every
+    /// piece of both reads within 2 % of its tempo.
     TEST_F(BpmFinderSwungSet, TuningPiecesReadAtTheirTempo)
     {
-        SwungSetReadings const r = ReadSwungSet(0);
-        ASSERT_EQ(r.count, 32) << "swing-set.py did not make the set";
-        EXPECT_TRUE(r.wrong.empty()) << "read wrong:\n" << r.wrong;
-        EXPECT_TRUE(r.unoffered.empty()) << "the true tempo not offered:\n" << r.unoffered;
+        for (int seed : { 0, 9001 }) {
+            SwungSetReadings const r = ReadSwungSet(seed);
+            ASSERT_EQ(r.count, 32) << "swing-set.py did not make the set of seed " << seed;
+            EXPECT_TRUE(r.wrong.empty()) << "seed " << seed << ", read wrong:\n" << r.wrong;
+            EXPECT_TRUE(r.unoffered.empty()) << "seed " << seed << ", the true tempo not offered:\n"
+                                             << r.unoffered;
+        }
     }
 
-    /// A fresh set that no rule was shaped on (other seeds, tempos between
-    /// those of the first set, the styles on other tempos and ratios), all
-    /// of it held out: none reads at double, the true tempo is always among
-    /// those offered, and 30 of the 32 read within 2 % of their tempo. Two
-    /// miss:
-    /// - swing27, 2:1 at 165.9 BPM (lofi kit, reverb), reads at half: its
-    ///   hats hardly reach the onsets, and its kicks on 1 and 3 with the
-    ///   soft rim shot on 2 and 4 between are, in loudness and class, a
-    ///   steady pulse of half the tempo (four on the floor, lighter sounds
-    ///   between), which the octave choice keeps;
-    /// - swing17, 3:2 at 134.7 BPM (sine kit, shuffle ride, boogie bass,
-    ///   ghost notes), reads at two thirds: a grid of one and a half beats
-    ///   runs through beats and swung off-beats (3/5 of the beat) in turn,
-    ///   two thirds along it lies another onset and nothing in its middle,
-    ///   so it looks like a 2:1 shuffle of its own and is kept.
+    /// A fresh set that no rule was shaped on (seed 12345: other tempos
+    /// between those of the first set, the styles on other tempos and
+    /// ratios), all of it held out: every piece reads within 2 % of its
+    /// tempo, none at half or double, and the true tempo is always among
+    /// those offered.
     TEST_F(BpmFinderSwungSet, HeldOutPiecesReadAtTheirTempo)
     {
-        SwungSetReadings const r = ReadSwungSet(9001);
+        SwungSetReadings const r = ReadSwungSet(12345);
         ASSERT_EQ(r.count, 32) << "swing-set.py did not make the set";
+        EXPECT_TRUE(r.halves.empty()) << "read at half their tempo:\n" << r.halves;
         EXPECT_TRUE(r.doubles.empty()) << "read at double their tempo:\n" << r.doubles;
         EXPECT_TRUE(r.unoffered.empty()) << "the true tempo not offered:\n" << r.unoffered;
-        EXPECT_GE(r.right, 30) << "read wrong:\n" << r.wrong;
-        EXPECT_LE(std::count(r.halves.begin(), r.halves.end(), '\n'), 1) << "read at half their tempo:\n"
-                                                                          << r.halves;
+        EXPECT_TRUE(r.wrong.empty()) << "read wrong:\n" << r.wrong;
     }
 
     /// A drum loop as sox makes it (a sine kick on every beat, a noise snare

@@ -23,15 +23,17 @@ same files.
 
 FOLDER/pieces.tsv lists one piece a line: file name, tempo, part ("tune"
 or "held"), then the style in words. The pieces of the first set (SEED
-5000) have all served to shape the tempo finder's octave choice: "tune".
-Its styles run over pairs of pieces, so that the even and the odd pieces
-(once a tuning and a held-out half) both cover the whole range of tempos,
-both ratios and every style.
+5000) and of the second (SEED 9001) have all served to shape the tempo
+finder's octave choice: "tune". The styles run over pairs of pieces, so
+that the even and the odd pieces (once a tuning and a held-out half of the
+first set) both cover the whole range of tempos, both ratios and every
+style.
 
 Another SEED makes a fresh set that no rule was shaped on: every piece is
-"held" out, the tempos fall between those of the first set, and the kits,
-hats, bass lines and extras go with other tempos and ratios (their cycles
-start elsewhere), besides all that the seed itself varies.
+"held" out, the tempos fall between those of the first set (elsewhere in
+each step than the second set's), and the kits, hats, bass lines and
+extras go with other tempos and ratios (their cycles start elsewhere),
+besides all that the seed itself varies.
 """
 
 import importlib.util
@@ -54,12 +56,18 @@ HATS = ("eighths", "ride", "upbeats")
 
 
 FIRST_SEED = 5000
+SECOND_SEED = 9001
+# The sets that have served to shape the tempo finder's octave choice.
+TUNING_SEEDS = (FIRST_SEED, SECOND_SEED)
 
 
 def style_of(i, count, seed=FIRST_SEED):
     fresh = seed != FIRST_SEED
-    # A fresh set's tempos lie between those of the first.
-    bpm = round(80 + (i + 0.5) * (180 - 80) / count if fresh else 80 + i * (180 - 80) / (count - 1), 1)
+    # Another set's tempos lie between those of the first: the second's
+    # midway through each step, any other's at a share of it that its seed
+    # gives.
+    share = 0.5 if seed == SECOND_SEED else (seed % 1000) / 1000
+    bpm = round(80 + (i + share) * (180 - 80) / count if fresh else 80 + i * (180 - 80) / (count - 1), 1)
     # Properties run over pairs of pieces (one even, one odd) so that both
     # halves hold every one of them; a fresh set starts their cycles
     # elsewhere.
@@ -176,7 +184,7 @@ def main():
             os.remove(dry)
         words = ["swing-%d:%d" % style["ratio"], style["kit"], style["hats"] + "-hats", style["bass"] + "-bass"]
         words += [w for w in ("pickup", "ghost", "melody", "pad", "noise", "reverb") if style[w]]
-        part = "tune" if seed == FIRST_SEED else "held"
+        part = "tune" if seed in TUNING_SEEDS else "held"
         lines.append("%s\t%.1f\t%s\t%s\n" % (name, style["bpm"], part, " ".join(words)))
     with open(os.path.join(folder, "pieces.tsv"), "w") as out:
         out.writelines(lines)
