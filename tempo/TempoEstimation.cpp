@@ -34,9 +34,24 @@ constexpr float kOctaveEvidence = 0.3f;
 constexpr float kSwungEvidence = 0.4f;
 constexpr float kSwungMiddleAbsent = 0.15f;
 constexpr float kSwungHalfLowest = 60.0f;
+/// Where a swung off-beat falls in its beat: two thirds (2:1, a shuffle's
+/// triplet feel) or three fifths (3:2).
+constexpr double kTripletSwing = 2.0 / 3.0;
+constexpr double kThreeTwoSwing = 3.0 / 5.0;
+/// A 3:2 swing read as a shuffle of two thirds its tempo: at one and a half
+/// times that tempo kThreeTwoEvidence or more of the beats have an off-beat
+/// at three fifths of the beat.
+constexpr float kThreeTwoEvidence = 0.8f;
+/// A steady pulse that is a swing's backbeat at half its tempo: at least
+/// kBackbeatSwing of the double's beats have a swung off-beat.
+constexpr float kBackbeatSwing = 0.2f;
 /// How much more a beat must differ from the sound after it than from the
 /// next beat for the double to be the beat.
 constexpr float kBarContrast = 1.4f;
+/// Beats alike by their sound class: kClassAlike or more of two beats in a
+/// row carry the same class, and kClassAlike or more of the half-beats
+/// sound in another class than their beat.
+constexpr float kClassAlike = 0.8f;
 /// A steady pulse: beats of which kPulseKickShare or more carry a kick,
 /// whose loudness changes from one to the next by at most kPulseSteadiness
 /// of it, with a sound between (nearly) every two of them (hats or bass on
@@ -328,19 +343,68 @@ float TempoOctaveEvidence(const BeatTracker& t, float tempo)
     return GridStrength(onsets, period, phase, 0.5, 0.14, Measure::Presence);
 }
 
+namespace {
+
+    /// Over the grid of `tempo` through its loudest beats: the share of the
+    /// beats with an off-beat at `swing` of the beat, and with one in its
+    /// middle.
+    struct Offbeats {
+        float swung = 0;
+        float middle = 0;
+    };
+
+    Offbeats MeasureOffbeats(const BeatTracker& t, float tempo, double swing)
+    {
+        Offbeats o;
+        if (tempo <= 0)
+            return o;
+        std::vector<RingOnset> const onsets = RingOnsets(t);
+        double const period = 2646000.0 / tempo;
+        auto const [phase, on] = LoudestPhase(onsets, period);
+        if (on <= 0)
+            return o;
+        o.middle = GridStrength(onsets, period, phase, 0.5, 0.06, Measure::Presence);
+        o.swung = GridStrength(onsets, period, phase, swing, 0.06, Measure::Presence);
+        return o;
+    }
+
+} // namespace
+
 bool IsSwungBeat(const BeatTracker& t, float tempo)
 {
-    if (tempo <= 0)
-        return false;
-    std::vector<RingOnset> const onsets = RingOnsets(t);
-    double const period = 2646000.0 / tempo;
-    auto const [phase, on] = LoudestPhase(onsets, period);
-    if (on <= 0)
-        return false;
     // Played late, at two thirds of the beat (2:1), and not in its middle.
-    float const middle = GridStrength(onsets, period, phase, 0.5, 0.06, Measure::Presence);
-    float const swung = GridStrength(onsets, period, phase, 2.0 / 3.0, 0.06, Measure::Presence);
-    return swung >= kSwungEvidence && middle <= kSwungMiddleAbsent;
+    Offbeats const o = MeasureOffbeats(t, tempo, kTripletSwing);
+    return o.swung >= kSwungEvidence && o.middle <= kSwungMiddleAbsent;
+}
+
+bool IsThreeTwoSwingOf(const BeatTracker& t, float shuffle)
+{
+    // A 3:2 swing's beats and off-beats (at three fifths of the beat) make a
+    // grid of one and a half beats that runs through beat and off-beat in
+    // turn: two thirds along it lies the next beat, its middle is empty, a
+    // shuffle of its own. Its off-beats at three fifths sit on (nearly)
+    // every beat of the faster grid, at least as regularly as the
+    // shuffle's at two thirds of its own; a true shuffle's, a tenth of a
+    // beat off, hardly ever.
+    float const tempo = shuffle * 1.5f;
+    if (tempo > kOctaveHighest)
+        return false;
+    float const threeTwo = MeasureOffbeats(t, tempo, kThreeTwoSwing).swung;
+    return threeTwo >= kThreeTwoEvidence && threeTwo >= MeasureOffbeats(t, shuffle, kTripletSwing).swung;
+}
+
+bool HasSwungBackbeat(const BeatTracker& t, float tempo)
+{
+    // At the double (the music's beat) the sounds between the steady
+    // pulse's beats are the backbeat, and the hats or ride between those
+    // come late: at two thirds or three fifths of the double's beat, never
+    // in its middle as a straight piece's sixteenths would.
+    float const beat = tempo * 2;
+    if (beat > kOctaveHighest)
+        return false;
+    Offbeats const triplet = MeasureOffbeats(t, beat, kTripletSwing);
+    float const swung = std::max(triplet.swung, MeasureOffbeats(t, beat, kThreeTwoSwing).swung);
+    return swung >= kBackbeatSwing && triplet.middle <= kSwungMiddleAbsent;
 }
 
 namespace {
@@ -388,6 +452,7 @@ BeatContrast MeasureBeatContrast(const BeatTracker& t, float tempo)
     double const first = onsets.front().position, last = onsets.back().position;
     double g = phase - std::floor((phase - first) / period) * period;
     int32_t beats = 0, halves = 0, pairs = 0, kicks = 0;
+    int32_t classPairs = 0, classSame = 0, classHalves = 0, classDiffers = 0;
     float alternation = 0, contrast = 0, beatLoudness = 0, halfLoudness = 0, loudnessSteps = 0;
     GridSound previous;
     bool hasPrevious = false;
@@ -402,10 +467,19 @@ BeatContrast MeasureBeatContrast(const BeatTracker& t, float tempo)
             halfLoudness += float(half.loudness);
         }
         contrast += SoundDistance(beat, half);
+        // Class 0: no onset there, or one whose sound was not measured.
+        if (beat.soundClass != 0 && half.soundClass != 0) {
+            ++classHalves;
+            classDiffers += beat.soundClass != half.soundClass ? 1 : 0;
+        }
         if (hasPrevious) {
             alternation += SoundDistance(previous, beat);
             loudnessSteps += float(std::abs(std::max(0, previous.loudness) - std::max(0, beat.loudness)));
             ++pairs;
+            if (previous.soundClass != 0 && beat.soundClass != 0) {
+                ++classPairs;
+                classSame += previous.soundClass == beat.soundClass ? 1 : 0;
+            }
         }
         previous = beat;
         hasPrevious = true;
@@ -419,6 +493,8 @@ BeatContrast MeasureBeatContrast(const BeatTracker& t, float tempo)
     c.halfLoudness = halves > 0 ? halfLoudness / float(halves) : 0.0f;
     c.kickShare = float(kicks) / float(beats);
     c.loudnessAlternation = loudnessSteps / float(pairs);
+    c.classAlike = classPairs > 0 ? float(classSame) / float(classPairs) : 0.0f;
+    c.halfClassDiffers = classHalves > 0 ? float(classDiffers) / float(classHalves) : 0.0f;
     return c;
 }
 
@@ -436,12 +512,16 @@ float ChooseTempoOctave(const BeatTracker& t, float tempo)
     // A shuffle's beats: their off-beats come late, at two thirds of the
     // beat, which the straight grids below do not see. Read on its eighths
     // the tempo is twice the beat; read on every second beat, half of it.
+    // A 3:2 swing can look like a shuffle of two thirds its tempo.
+    float shuffle = 0;
     if (tempo / 2 >= kSwungHalfLowest && IsSwungBeat(t, tempo / 2))
-        return tempo / 2;
-    if (IsSwungBeat(t, tempo))
-        return tempo;
-    if (tempo * 2 <= kOctaveHighest && IsSwungBeat(t, tempo * 2))
-        return tempo * 2;
+        shuffle = tempo / 2;
+    else if (IsSwungBeat(t, tempo))
+        shuffle = tempo;
+    else if (tempo * 2 <= kOctaveHighest && IsSwungBeat(t, tempo * 2))
+        shuffle = tempo * 2;
+    if (shuffle > 0)
+        return IsThreeTwoSwingOf(t, shuffle) ? shuffle * 1.5f : shuffle;
     if (tempo * 2 > kOctaveHighest)
         return tempo;
     // A tempo whose every half-beat position carries an onset too, as the
@@ -456,9 +536,25 @@ float ChooseTempoOctave(const BeatTracker& t, float tempo)
     // bar's first and third and the double is the beat. Not so a kick
     // struck alike on every beat with lighter sounds (hats) between: a
     // dance or rock loop's four on the floor is the pulse itself, its
-    // snare on 2 and 4 hidden under the kick.
+    // snare on 2 and 4 hidden under the kick. Unless what sounds between
+    // kick and lighter sound comes late, swung: then the kicks are a
+    // swing's 1 and 3 and the lighter sounds its backbeat, its hats too
+    // soft or too sparse to have made the double a shuffle above.
     BeatContrast const c = MeasureBeatContrast(t, tempo);
-    if (c.halfPresence >= kOctaveEvidence && c.contrast > kBarContrast * c.alternation && !IsSteadyPulse(c))
+    if (c.halfPresence < kOctaveEvidence)
+        return tempo;
+    if (IsSteadyPulse(c))
+        return HasSwungBackbeat(t, tempo) ? tempo * 2 : tempo;
+    if (c.contrast > kBarContrast * c.alternation)
+        return tempo * 2;
+    // A beat's loudness is measured over a few milliseconds after its
+    // onset, less than one cycle of a low kick, and where noise hides the
+    // quiet before the attack the onset (and the window) wanders: a long
+    // kick can then differ in loudness from the next kick as much as from
+    // the clap between. Its sound class holds: beats that (nearly) all
+    // carry the same class with another class (nearly) always between them
+    // are the bar's first and third, as loudness would have shown.
+    if (c.classAlike >= kClassAlike && c.halfClassDiffers >= kClassAlike)
         return tempo * 2;
     return tempo;
 }

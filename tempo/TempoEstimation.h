@@ -50,7 +50,10 @@ float TempoOctaveEvidence(const BeatTracker& tracker, float tempo);
 /// loud against a soft beat: the music's bar) and how much a beat differs
 /// from the half-beat after it; the mean loudness of the beats and of the
 /// half-beats that sound, the share of the beats that carry a kick, and
-/// how much the loudness changes from one beat to the next.
+/// how much the loudness changes from one beat to the next. By sound class
+/// alone (beats whose sound was measured): the share of two beats in a row
+/// that carry the same class, and of beats whose half-beat sounds in
+/// another class.
 struct BeatContrast {
     float halfPresence = 0;
     float alternation = 0;
@@ -59,6 +62,8 @@ struct BeatContrast {
     float halfLoudness = 0;
     float kickShare = 0;
     float loudnessAlternation = 0;
+    float classAlike = 0;
+    float halfClassDiffers = 0;
 };
 BeatContrast MeasureBeatContrast(const BeatTracker& tracker, float tempo);
 /// Whether the grid is a steady pulse: a kick on (nearly) every beat, the
@@ -69,16 +74,26 @@ bool IsSteadyPulse(BeatContrast const& contrast);
 /// The tempo, or its double (up to 200 BPM) when the ring's onsets show
 /// that the tempo follows every second beat: the double's off-beats (the
 /// quarter positions of the tempo's grid) are played, or the tempo's beats
-/// sound alike while the sounds between them differ from them, unless they
-/// are a steady pulse. First a shuffle's grid decides (IsSwungBeat): the
-/// half when the tempo follows its swung eighths (not below 60 BPM), the
-/// tempo when its own off-beats are swung, the double when the double's
-/// are.
+/// sound alike while the sounds between them differ from them (in loudness
+/// and sound class, or in sound class alone), unless they are a steady
+/// pulse without a swung backbeat (HasSwungBackbeat). First a shuffle's
+/// grid decides (IsSwungBeat): the half when the tempo follows its swung
+/// eighths (not below 60 BPM), the tempo when its own off-beats are swung,
+/// the double when the double's are; and one and a half times that when
+/// it is a 3:2 swing's (IsThreeTwoSwingOf).
 float ChooseTempoOctave(const BeatTracker& tracker, float tempo);
 /// Whether the tempo's grid (through the ring beat its loudest grid runs
 /// through) is a shuffle's beat: most of its off-beats are played at two
 /// thirds of the beat (swung 2:1) and hardly any in the middle.
 bool IsSwungBeat(const BeatTracker& tracker, float tempo);
+/// Whether a shuffle's tempo is two thirds of a 3:2 swing's: at one and a
+/// half times it (up to 200 BPM) nearly every beat has an off-beat at three
+/// fifths of the beat, as many or more than the shuffle has at two thirds.
+bool IsThreeTwoSwingOf(const BeatTracker& tracker, float shuffle);
+/// Whether a steady pulse is a swing's 1 and 3 with the backbeat between:
+/// at the double (up to 200 BPM) some of the beats have an off-beat at two
+/// thirds or three fifths of the beat and hardly any in the middle.
+bool HasSwungBackbeat(const BeatTracker& tracker, float tempo);
 
 void SeedHypothesesFromPeaks(BeatTracker& tracker, TempoAnalysis& analysis);
 void SeedHypothesesFromCandidates(BeatTracker& tracker, TempoAnalysis& analysis);

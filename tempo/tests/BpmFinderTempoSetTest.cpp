@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -168,55 +169,100 @@ namespace {
         EXPECT_TRUE(doubles.empty()) << "read at double their tempo:\n" << doubles;
     }
 
+    /// What the BPM Finder made of a set of swung pieces.
+    struct SwungSetReadings {
+        int count = 0;
+        int right = 0;
+        int offered = 0;
+        std::string report; ///< one line a piece
+        std::string wrong, halves, doubles, unoffered; ///< the lines of the pieces that missed
+    };
+
     /// 32 swung and shuffled pieces of 25 s, 80 to 180 BPM, made by
     /// swing-set.py with tempo-set.py's kits and notes: the eighths swung at
     /// 2:1 (a shuffle's triplet feel) or 3:2, on hats, a shuffle ride or the
     /// off-beats alone, kick on 1 and 3, snare on 2 and 4, a walking, boogie
-    /// or root bass line. The even half served to shape the octave choice
-    /// of a shuffle: every one of its pieces reads within 2 % of its tempo.
-    /// On the odd half, held out of that, none reads at double, the true
-    /// tempo is always among the tempos offered, and all but one read within
-    /// 2 % (a 3:2 swing at 154 BPM under pink noise, whose soft hats do not
-    /// reach the onsets, reads at half: its kicks with lighter claps between
-    /// look like a steady pulse).
-    TEST_F(BpmFinderTempoSet, HeldOutSwungPiecesReadAtTheirTempo)
-    {
-        std::string const folder = testing::SharedFixtureFolder("swing-set32", [](const std::string& dir) {
-            std::string const command
-                = "python3 '" + std::string(VISTREL_TEST_DATA) + "/swing-set.py' '" + dir + "' 32 >/dev/null 2>&1";
-            return std::system(command.c_str()) == 0;
-        });
-        std::vector<SetPiece> const pieces = ListedPieces(folder);
-        ASSERT_EQ(pieces.size(), 32u) << "swing-set.py did not make the set";
-        int right[2] = {}, count[2] = {}, offered[2] = {};
-        std::string report, wrongTuned, doubles, unoffered;
-        for (SetPiece const& piece : pieces) {
-            SetReading const r = Read(folder + "/" + piece.file, piece.bpm);
-            int const part = piece.heldOut ? 1 : 0;
-            count[part] += 1;
-            right[part] += r.right ? 1 : 0;
-            offered[part] += r.offered ? 1 : 0;
-            char line[400];
-            std::snprintf(line, sizeof line, "%s %s %6.1f: %7.2f %s%s  (%s) offered:%s\n", piece.file.c_str(),
-                piece.heldOut ? "held" : "tune", piece.bpm, r.tempo, r.right ? "ok" : "--",
-                r.offered ? "" : " not offered", piece.style.c_str(), r.related.c_str());
-            report += line;
-            if (!piece.heldOut && !r.right)
-                wrongTuned += line;
-            if (std::fabs(r.tempo - 2 * piece.bpm) <= 0.04 * piece.bpm)
-                doubles += line;
-            if (!r.offered)
-                unoffered += line;
+    /// or root bass line, some with a melody, chords, pink noise or reverb.
+    /// `seed` 0 gives the first set, any other a fresh one.
+    class BpmFinderSwungSet : public BpmFinderTempoSet {
+    protected:
+        SwungSetReadings ReadSwungSet(int seed)
+        {
+            SwungSetReadings readings;
+            std::string const name = seed == 0 ? "swing-set32" : "swing-set32-seed" + std::to_string(seed);
+            std::string const folder = testing::SharedFixtureFolder(name, [seed](const std::string& dir) {
+                std::string const command = "python3 '" + std::string(VISTREL_TEST_DATA) + "/swing-set.py' '" + dir
+                    + "' 32" + (seed == 0 ? std::string() : " " + std::to_string(seed)) + " >/dev/null 2>&1";
+                return std::system(command.c_str()) == 0;
+            });
+            for (SetPiece const& piece : ListedPieces(folder)) {
+                SetReading const r = Read(folder + "/" + piece.file, piece.bpm);
+                readings.count += 1;
+                readings.right += r.right ? 1 : 0;
+                readings.offered += r.offered ? 1 : 0;
+                char line[400];
+                std::snprintf(line, sizeof line, "%s %s %6.1f: %7.2f %s%s  (%s) offered:%s\n", piece.file.c_str(),
+                    piece.heldOut ? "held" : "tune", piece.bpm, r.tempo, r.right ? "ok" : "--",
+                    r.offered ? "" : " not offered", piece.style.c_str(), r.related.c_str());
+                readings.report += line;
+                if (!r.right)
+                    readings.wrong += line;
+                if (r.half)
+                    readings.halves += line;
+                if (std::fabs(r.tempo - 2 * piece.bpm) <= 0.04 * piece.bpm)
+                    readings.doubles += line;
+                if (!r.offered)
+                    readings.unoffered += line;
+            }
+            std::printf("%sswung pieces within 2 %%: %d of %d; true tempo offered: %d\n", readings.report.c_str(),
+                readings.right, readings.count, readings.offered);
+            return readings;
         }
-        std::printf("%s", report.c_str());
-        std::printf("swung pieces within 2 %%: tuning half %d of %d, held-out half %d of %d; true tempo offered: "
-                    "%d and %d\n",
-            right[0], count[0], right[1], count[1], offered[0], offered[1]);
-        ASSERT_EQ(count[1], 16);
-        EXPECT_TRUE(wrongTuned.empty()) << "tuning pieces read wrong:\n" << wrongTuned;
-        EXPECT_TRUE(doubles.empty()) << "read at double their tempo:\n" << doubles;
-        EXPECT_TRUE(unoffered.empty()) << "the true tempo not offered:\n" << unoffered;
-        EXPECT_GE(right[1], 15) << report;
+    };
+
+    /// The first two sets served to shape the octave choice of swung music:
+    /// the first (its even half first, then a 3:2 swing at 154 BPM under
+    /// pink noise from the odd half, read at half until the octave choice
+    /// weighed sound classes) and the second, made from seed 9001 as a
+    /// fresh set, on which a 2:1 swing at 165.9 BPM with soft hats read at
+    /// half (its kicks on 1 and 3 with the rim shot between a steady pulse
+    /// until the pulse's swung hats counted) and a 3:2 swing at 134.7 BPM at
+    /// two thirds (a shuffle of its own until three fifths counted). Every
+    /// piece of both reads within 2 % of its tempo.
+    TEST_F(BpmFinderSwungSet, TuningPiecesReadAtTheirTempo)
+    {
+        for (int seed : { 0, 9001 }) {
+            SwungSetReadings const r = ReadSwungSet(seed);
+            ASSERT_EQ(r.count, 32) << "swing-set.py did not make the set of seed " << seed;
+            EXPECT_TRUE(r.wrong.empty()) << "seed " << seed << ", read wrong:\n" << r.wrong;
+            EXPECT_TRUE(r.unoffered.empty()) << "seed " << seed << ", the true tempo not offered:\n"
+                                             << r.unoffered;
+        }
+    }
+
+    /// A fresh set that no rule was shaped on (seed 12345: other tempos
+    /// between those of the first set, the styles on other tempos and
+    /// ratios), all of it held out: none reads at double, the true tempo is
+    /// always among those offered, and 30 of the 32 read within 2 % of
+    /// their tempo. Two read at half, both with the acoustic kit, hats on
+    /// every swung eighth, a walking bass and kick pickups:
+    /// - swing23, 2:1 at 153.0 BPM, reads 76.39;
+    /// - swing24, 3:2 at 156.1 BPM (ghost notes), reads 78.03.
+    /// At half their tempo the beats (the kicks on 1 and 3) differ in
+    /// loudness from one to the next nearly as much as from the snare
+    /// between, and two in a row share their sound class only one to three
+    /// times in five, so neither loudness nor class shows the bar; nor are
+    /// they a steady pulse, the one half reading whose double's swung hats
+    /// (here on about a quarter of its beats) make the double the beat.
+    TEST_F(BpmFinderSwungSet, HeldOutPiecesReadAtTheirTempo)
+    {
+        SwungSetReadings const r = ReadSwungSet(12345);
+        ASSERT_EQ(r.count, 32) << "swing-set.py did not make the set";
+        EXPECT_TRUE(r.doubles.empty()) << "read at double their tempo:\n" << r.doubles;
+        EXPECT_TRUE(r.unoffered.empty()) << "the true tempo not offered:\n" << r.unoffered;
+        EXPECT_GE(r.right, 30) << "read wrong:\n" << r.wrong;
+        EXPECT_LE(std::count(r.halves.begin(), r.halves.end(), '\n'), 2) << "read at half their tempo:\n"
+                                                                          << r.halves;
     }
 
     /// A drum loop as sox makes it (a sine kick on every beat, a noise snare

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vistrel {
 namespace {
@@ -300,6 +302,54 @@ TEST(TempoEstimation, BeatsThatSoundAlikeWithAnotherSoundBetweenThemReadAtTheDou
             }
         }
         EXPECT_FLOAT_EQ(ChooseTempoOctave(*tracker, 80.0f), c.tempo) << c.name;
+    }
+}
+
+/// The choice on swung rings of onsets (loudness and sound class as the
+/// tracker measures them): a 3:2 swing (off-beats at three fifths of the
+/// beat) read at two thirds of its tempo looks like a shuffle there, yet
+/// goes to its tempo, while a true shuffle (off-beats at two thirds) stays;
+/// kicks struck alike with a lighter backbeat between are a swing's 1 and 3
+/// when a few soft swung hats sound between kick and backbeat, but the
+/// pulse itself (four on the floor) when those hats are straight
+/// sixteenths.
+TEST(TempoEstimation, SwungBeatsReadAtTheirTempo)
+{
+    struct Sound {
+        double at;              ///< where in the beat, as a share of it
+        int32_t loudness, soundClass;
+        int32_t every = 1;      ///< on every beat, every second, ...
+        int32_t from = 0;       ///< starting with this beat
+    };
+    struct Case {
+        const char* name;
+        float tempo;            ///< the music's
+        std::vector<Sound> sounds;
+        float read;             ///< the tempo to choose from
+    } const cases[] = {
+        { "3:2 swing read at two thirds", 134, { { 0, 8, 3, 2, 0 }, { 0, 5, 2, 2, 1 }, { 0.6, 3, 1 } }, 134 / 1.5f },
+        { "3:2 swing read at its tempo", 134, { { 0, 8, 3, 2, 0 }, { 0, 5, 2, 2, 1 }, { 0.6, 3, 1 } }, 134 },
+        { "shuffle", 90, { { 0, 8, 3, 2, 0 }, { 0, 5, 2, 2, 1 }, { 2 / 3.0, 3, 1 } }, 90 },
+        { "swing's kick on 1 and 3, backbeat and a few soft swung hats, read at half", 166,
+            { { 0, 12, 3, 2, 0 }, { 0, 5, 2, 2, 1 }, { 2 / 3.0, 1, 1, 4, 3 } }, 83 },
+        { "kick on every beat, lighter sound between, a few soft sixteenths", 83,
+            { { 0, 12, 3 }, { 0.5, 5, 2 }, { 0.75, 1, 1, 2, 1 } }, 83 },
+    };
+    for (Case const& c : cases) {
+        auto tracker = PeakSeededTracker();
+        double const period = 2646000.0 / c.tempo;
+        std::vector<std::array<int32_t, 3>> onsets;
+        for (int32_t k = 0; k < 80; ++k)
+            for (Sound const& s : c.sounds)
+                if (k % s.every == s.from)
+                    onsets.push_back({ 10000 + int32_t((k + s.at) * period), s.loudness, s.soundClass });
+        std::sort(onsets.begin(), onsets.end());
+        for (int32_t n = 0; n < kBeatRingSize - 1 && n < int32_t(onsets.size()); ++n) {
+            tracker->beatRing[n] = onsets[size_t(n)][0];
+            tracker->beatLoudness[n] = onsets[size_t(n)][1];
+            tracker->beatClass[n] = onsets[size_t(n)][2];
+        }
+        EXPECT_NEAR(ChooseTempoOctave(*tracker, c.read), c.tempo, 0.01f * c.tempo) << c.name;
     }
 }
 

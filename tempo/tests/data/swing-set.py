@@ -2,7 +2,7 @@
 """Writes a set of swung and shuffled pieces of known tempo for the tempo
 finder's tests, with the drums, notes and file format of tempo-set.py.
 
-    swing-set.py FOLDER [COUNT]
+    swing-set.py FOLDER [COUNT [SEED]]
 
 COUNT pieces (default 32) of 25 s, 44.1 kHz 16-bit stereo WAVE, from 80 to
 180 BPM in even steps. The eighths are swung: the one on the beat lasts 2
@@ -18,12 +18,22 @@ swung off-beats, or roots on 1 and 3 with a swung pickup; some with a
 plucked melody on the swung grid, sustained chords, pink noise or sox's
 reverb. The hands play a
 little early or late and louder or softer. Every piece is made from its
-own seed, so a run gives the same files.
+own seed (SEED + its number, SEED 5000 when not given), so a run gives the
+same files.
 
 FOLDER/pieces.tsv lists one piece a line: file name, tempo, part ("tune"
-or "held": the even pieces are the tuning half, the odd ones the held-out
-half, so that both halves cover the whole range of tempos, both ratios and
-every style), then the style in words.
+or "held"), then the style in words. The pieces of the first set (SEED
+5000) and of the second (SEED 9001) have all served to shape the tempo
+finder's octave choice: "tune". The styles run over pairs of pieces, so
+that the even and the odd pieces (once a tuning and a held-out half of the
+first set) both cover the whole range of tempos, both ratios and every
+style.
+
+Another SEED makes a fresh set that no rule was shaped on: every piece is
+"held" out, the tempos fall between those of the first set (elsewhere in
+each step than the second set's), and the kits, hats, bass lines and
+extras go with other tempos and ratios (their cycles start elsewhere),
+besides all that the seed itself varies.
 """
 
 import importlib.util
@@ -45,11 +55,23 @@ BASSES = ("walking", "boogie", "roots")
 HATS = ("eighths", "ride", "upbeats")
 
 
-def style_of(i, count):
-    bpm = round(80 + i * (180 - 80) / (count - 1), 1)
-    # Properties run over pairs of pieces (one of each half) so that both
-    # halves hold every one of them.
-    pair = i // 2
+FIRST_SEED = 5000
+SECOND_SEED = 9001
+# The sets that have served to shape the tempo finder's octave choice.
+TUNING_SEEDS = (FIRST_SEED, SECOND_SEED)
+
+
+def style_of(i, count, seed=FIRST_SEED):
+    fresh = seed != FIRST_SEED
+    # Another set's tempos lie between those of the first: the second's
+    # midway through each step, any other's at a share of it that its seed
+    # gives.
+    share = 0.5 if seed == SECOND_SEED else (seed % 1000) / 1000
+    bpm = round(80 + (i + share) * (180 - 80) / count if fresh else 80 + i * (180 - 80) / (count - 1), 1)
+    # Properties run over pairs of pieces (one even, one odd) so that both
+    # halves hold every one of them; a fresh set starts their cycles
+    # elsewhere.
+    pair = i // 2 + (seed % 840 if fresh else 0)
     return dict(
         bpm=bpm,
         ratio=RATIOS[pair % 2],
@@ -145,13 +167,14 @@ def render(style, seed):
 def main():
     folder = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 32
+    seed = int(sys.argv[3]) if len(sys.argv) > 3 else FIRST_SEED
     os.makedirs(folder, exist_ok=True)
     lines = []
     for i in range(count):
-        style = style_of(i, count)
+        style = style_of(i, count, seed)
         name = "swing%02d.wav" % i
         path = os.path.join(folder, name)
-        ts.write(path, render(style, 5000 + i))
+        ts.write(path, render(style, seed + i))
         if style["reverb"]:
             dry = path + ".dry.wav"
             os.replace(path, dry)
@@ -161,7 +184,8 @@ def main():
             os.remove(dry)
         words = ["swing-%d:%d" % style["ratio"], style["kit"], style["hats"] + "-hats", style["bass"] + "-bass"]
         words += [w for w in ("pickup", "ghost", "melody", "pad", "noise", "reverb") if style[w]]
-        lines.append("%s\t%.1f\t%s\t%s\n" % (name, style["bpm"], "tune" if i % 2 == 0 else "held", " ".join(words)))
+        part = "tune" if seed in TUNING_SEEDS else "held"
+        lines.append("%s\t%.1f\t%s\t%s\n" % (name, style["bpm"], part, " ".join(words)))
     with open(os.path.join(folder, "pieces.tsv"), "w") as out:
         out.writelines(lines)
 
