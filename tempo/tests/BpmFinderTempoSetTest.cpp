@@ -252,7 +252,10 @@ namespace {
     /// between those of the first set, the styles on other tempos and
     /// ratios), all of it held out: every piece reads within 2 % of its
     /// tempo, none at half or double, and the true tempo is always among
-    /// those offered.
+    /// those offered. Run once with the octave choice final, it read 32 of
+    /// 32; with the swung backbeat weighed for steady pulses alone, a 2:1
+    /// swing at 160.2 BPM (acoustic kit, hats on every swung eighth,
+    /// walking bass, kick pickups) would read at half.
     TEST_F(BpmFinderSwungSet, HeldOutPiecesReadAtTheirTempo)
     {
         SwungSetReadings const r = ReadSwungSet(24680);
