@@ -42,7 +42,7 @@ constexpr double kThreeTwoSwing = 3.0 / 5.0;
 /// times that tempo kThreeTwoEvidence or more of the beats have an off-beat
 /// at three fifths of the beat.
 constexpr float kThreeTwoEvidence = 0.8f;
-/// A steady pulse that is a swing's backbeat at half its tempo: at least
+/// Beats that are a swing's 1 and 3 (its backbeat between): at least
 /// kBackbeatSwing of the double's beats have a swung off-beat.
 constexpr float kBackbeatSwing = 0.2f;
 /// How much more a beat must differ from the sound after it than from the
@@ -353,16 +353,41 @@ namespace {
         float middle = 0;
     };
 
-    Offbeats MeasureOffbeats(const BeatTracker& t, float tempo, double swing)
+    /// The phase moved onto the middle of the onsets that lie within 0.08
+    /// periods of its grid: one beat, played a little late, would put the
+    /// whole grid late by as much, and a 3:2 off-beat near its middle.
+    double CentredPhase(std::vector<RingOnset> const& onsets, double period, double phase)
+    {
+        double sum = 0;
+        int32_t count = 0;
+        for (RingOnset const& o : onsets) {
+            double const beats = (o.position - phase) / period;
+            double const off = beats - std::round(beats);
+            if (std::fabs(off) <= 0.08) {
+                sum += off;
+                ++count;
+            }
+        }
+        return count > 0 ? phase + sum / count * period : phase;
+    }
+
+    /// Where the grid runs through: the loudest beat, or (Centred) the
+    /// middle of the onsets around the grid through it.
+    enum class GridPhase { Loudest, Centred };
+
+    Offbeats MeasureOffbeats(
+        const BeatTracker& t, float tempo, double swing, GridPhase where = GridPhase::Loudest)
     {
         Offbeats o;
         if (tempo <= 0)
             return o;
         std::vector<RingOnset> const onsets = RingOnsets(t);
         double const period = 2646000.0 / tempo;
-        auto const [phase, on] = LoudestPhase(onsets, period);
+        auto [phase, on] = LoudestPhase(onsets, period);
         if (on <= 0)
             return o;
+        if (where == GridPhase::Centred)
+            phase = CentredPhase(onsets, period, phase);
         o.middle = GridStrength(onsets, period, phase, 0.5, 0.06, Measure::Presence);
         o.swung = GridStrength(onsets, period, phase, swing, 0.06, Measure::Presence);
         return o;
@@ -395,15 +420,18 @@ bool IsThreeTwoSwingOf(const BeatTracker& t, float shuffle)
 
 bool HasSwungBackbeat(const BeatTracker& t, float tempo)
 {
-    // At the double (the music's beat) the sounds between the steady
-    // pulse's beats are the backbeat, and the hats or ride between those
-    // come late: at two thirds or three fifths of the double's beat, never
-    // in its middle as a straight piece's sixteenths would.
+    // At the double (the music's beat) the sounds between the tempo's
+    // beats are the backbeat, and the hats or ride between those come
+    // late: at two thirds or three fifths of the double's beat, never in
+    // its middle as a straight piece's sixteenths would. A 3:2 off-beat
+    // lies a tenth of a beat from the middle: the grid runs through the
+    // middle of the beats, not through one that came late.
     float const beat = tempo * 2;
     if (beat > kOctaveHighest)
         return false;
-    Offbeats const triplet = MeasureOffbeats(t, beat, kTripletSwing);
-    float const swung = std::max(triplet.swung, MeasureOffbeats(t, beat, kThreeTwoSwing).swung);
+    Offbeats const triplet = MeasureOffbeats(t, beat, kTripletSwing, GridPhase::Centred);
+    float const swung
+        = std::max(triplet.swung, MeasureOffbeats(t, beat, kThreeTwoSwing, GridPhase::Centred).swung);
     return swung >= kBackbeatSwing && triplet.middle <= kSwungMiddleAbsent;
 }
 
@@ -537,14 +565,19 @@ float ChooseTempoOctave(const BeatTracker& t, float tempo)
     // struck alike on every beat with lighter sounds (hats) between: a
     // dance or rock loop's four on the floor is the pulse itself, its
     // snare on 2 and 4 hidden under the kick. Unless what sounds between
-    // kick and lighter sound comes late, swung: then the kicks are a
-    // swing's 1 and 3 and the lighter sounds its backbeat, its hats too
-    // soft or too sparse to have made the double a shuffle above.
+    // the double's beats comes late, swung: then the tempo's beats are a
+    // swing's 1 and 3 and the sounds between them its backbeat, its hats
+    // too soft or too sparse to have made the double a shuffle above,
+    // whether the beats are a steady pulse or differ from one to the next
+    // (a kick now loud, now soft, with pickups) as much as from the
+    // backbeat.
     BeatContrast const c = MeasureBeatContrast(t, tempo);
     if (c.halfPresence < kOctaveEvidence)
         return tempo;
+    if (HasSwungBackbeat(t, tempo))
+        return tempo * 2;
     if (IsSteadyPulse(c))
-        return HasSwungBackbeat(t, tempo) ? tempo * 2 : tempo;
+        return tempo;
     if (c.contrast > kBarContrast * c.alternation)
         return tempo * 2;
     // A beat's loudness is measured over a few milliseconds after its

@@ -76,11 +76,12 @@ bool IsSteadyPulse(BeatContrast const& contrast);
 /// quarter positions of the tempo's grid) are played, or the tempo's beats
 /// sound alike while the sounds between them differ from them (in loudness
 /// and sound class, or in sound class alone), unless they are a steady
-/// pulse without a swung backbeat (HasSwungBackbeat). First a shuffle's
-/// grid decides (IsSwungBeat): the half when the tempo follows its swung
-/// eighths (not below 60 BPM), the tempo when its own off-beats are swung,
-/// the double when the double's are; and one and a half times that when
-/// it is a 3:2 swing's (IsThreeTwoSwingOf).
+/// pulse; or the double's beats have swung off-beats (HasSwungBackbeat),
+/// steady pulse or not. First a shuffle's grid decides (IsSwungBeat): the
+/// half when the tempo follows its swung eighths (not below 60 BPM), the
+/// tempo when its own off-beats are swung, the double when the double's
+/// are; and one and a half times that when it is a 3:2 swing's
+/// (IsThreeTwoSwingOf).
 float ChooseTempoOctave(const BeatTracker& tracker, float tempo);
 /// Whether the tempo's grid (through the ring beat its loudest grid runs
 /// through) is a shuffle's beat: most of its off-beats are played at two
@@ -90,9 +91,10 @@ bool IsSwungBeat(const BeatTracker& tracker, float tempo);
 /// half times it (up to 200 BPM) nearly every beat has an off-beat at three
 /// fifths of the beat, as many or more than the shuffle has at two thirds.
 bool IsThreeTwoSwingOf(const BeatTracker& tracker, float shuffle);
-/// Whether a steady pulse is a swing's 1 and 3 with the backbeat between:
-/// at the double (up to 200 BPM) some of the beats have an off-beat at two
-/// thirds or three fifths of the beat and hardly any in the middle.
+/// Whether the tempo's beats are a swing's 1 and 3 with the backbeat
+/// between: at the double (up to 200 BPM, its grid through the middle of
+/// the onsets on it) some of the beats have an off-beat at two thirds or
+/// three fifths of the beat and hardly any in the middle.
 bool HasSwungBackbeat(const BeatTracker& tracker, float tempo);
 
 void SeedHypothesesFromPeaks(BeatTracker& tracker, TempoAnalysis& analysis);

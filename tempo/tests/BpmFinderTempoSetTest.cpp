@@ -220,18 +220,26 @@ namespace {
         }
     };
 
-    /// The first two sets served to shape the octave choice of swung music:
-    /// the first (its even half first, then a 3:2 swing at 154 BPM under
-    /// pink noise from the odd half, read at half until the octave choice
-    /// weighed sound classes) and the second, made from seed 9001 as a
+    /// The first three sets served to shape the octave choice of swung
+    /// music: the first (its even half first, then a 3:2 swing at 154 BPM
+    /// under pink noise from the odd half, read at half until the octave
+    /// choice weighed sound classes), the second, made from seed 9001 as a
     /// fresh set, on which a 2:1 swing at 165.9 BPM with soft hats read at
     /// half (its kicks on 1 and 3 with the rim shot between a steady pulse
     /// until the pulse's swung hats counted) and a 3:2 swing at 134.7 BPM at
-    /// two thirds (a shuffle of its own until three fifths counted). Every
-    /// piece of both reads within 2 % of its tempo.
+    /// two thirds (a shuffle of its own until three fifths counted), and
+    /// the third, from seed 12345, on which a 2:1 swing at 153.0 BPM and a
+    /// 3:2 swing at 156.1 BPM (acoustic kit, hats on every swung eighth,
+    /// walking bass, kick pickups) read at half: their kicks on 1 and 3
+    /// differ from one to the next nearly as much as from the snare between
+    /// and are no steady pulse, so the swung hats at the double (on about a
+    /// quarter of its beats) did not count until they counted for any half
+    /// reading, with the double's grid through the middle of its beats (the
+    /// 3:2 swing's loudest kick came late, which put its hats near the
+    /// middle). Every piece of the three reads within 2 % of its tempo.
     TEST_F(BpmFinderSwungSet, TuningPiecesReadAtTheirTempo)
     {
-        for (int seed : { 0, 9001 }) {
+        for (int seed : { 0, 9001, 12345 }) {
             SwungSetReadings const r = ReadSwungSet(seed);
             ASSERT_EQ(r.count, 32) << "swing-set.py did not make the set of seed " << seed;
             EXPECT_TRUE(r.wrong.empty()) << "seed " << seed << ", read wrong:\n" << r.wrong;
@@ -240,29 +248,22 @@ namespace {
         }
     }
 
-    /// A fresh set that no rule was shaped on (seed 12345: other tempos
+    /// A fresh set that no rule was shaped on (seed 24680: other tempos
     /// between those of the first set, the styles on other tempos and
-    /// ratios), all of it held out: none reads at double, the true tempo is
-    /// always among those offered, and 30 of the 32 read within 2 % of
-    /// their tempo. Two read at half, both with the acoustic kit, hats on
-    /// every swung eighth, a walking bass and kick pickups:
-    /// - swing23, 2:1 at 153.0 BPM, reads 76.39;
-    /// - swing24, 3:2 at 156.1 BPM (ghost notes), reads 78.03.
-    /// At half their tempo the beats (the kicks on 1 and 3) differ in
-    /// loudness from one to the next nearly as much as from the snare
-    /// between, and two in a row share their sound class only one to three
-    /// times in five, so neither loudness nor class shows the bar; nor are
-    /// they a steady pulse, the one half reading whose double's swung hats
-    /// (here on about a quarter of its beats) make the double the beat.
+    /// ratios), all of it held out: every piece reads within 2 % of its
+    /// tempo, none at half or double, and the true tempo is always among
+    /// those offered. Run once with the octave choice final, it read 32 of
+    /// 32; with the swung backbeat weighed for steady pulses alone, a 2:1
+    /// swing at 160.2 BPM (acoustic kit, hats on every swung eighth,
+    /// walking bass, kick pickups) would read at half.
     TEST_F(BpmFinderSwungSet, HeldOutPiecesReadAtTheirTempo)
     {
-        SwungSetReadings const r = ReadSwungSet(12345);
+        SwungSetReadings const r = ReadSwungSet(24680);
         ASSERT_EQ(r.count, 32) << "swing-set.py did not make the set";
+        EXPECT_TRUE(r.halves.empty()) << "read at half their tempo:\n" << r.halves;
         EXPECT_TRUE(r.doubles.empty()) << "read at double their tempo:\n" << r.doubles;
         EXPECT_TRUE(r.unoffered.empty()) << "the true tempo not offered:\n" << r.unoffered;
-        EXPECT_GE(r.right, 30) << "read wrong:\n" << r.wrong;
-        EXPECT_LE(std::count(r.halves.begin(), r.halves.end(), '\n'), 2) << "read at half their tempo:\n"
-                                                                          << r.halves;
+        EXPECT_TRUE(r.wrong.empty()) << "read wrong:\n" << r.wrong;
     }
 
     /// A drum loop as sox makes it (a sine kick on every beat, a noise snare

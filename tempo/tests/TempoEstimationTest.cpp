@@ -312,7 +312,10 @@ TEST(TempoEstimation, BeatsThatSoundAlikeWithAnotherSoundBetweenThemReadAtTheDou
 /// kicks struck alike with a lighter backbeat between are a swing's 1 and 3
 /// when a few soft swung hats sound between kick and backbeat, but the
 /// pulse itself (four on the floor) when those hats are straight
-/// sixteenths.
+/// sixteenths. So too kicks now loud, now soft, that differ from one to the
+/// next as much as from the backbeat: a few 3:2 hats make them a swing's 1
+/// and 3 even when the first kick came late (the hats then lie near the
+/// middle of that kick's grid), straight sixteenths do not.
 TEST(TempoEstimation, SwungBeatsReadAtTheirTempo)
 {
     struct Sound {
@@ -320,6 +323,7 @@ TEST(TempoEstimation, SwungBeatsReadAtTheirTempo)
         int32_t loudness, soundClass;
         int32_t every = 1;      ///< on every beat, every second, ...
         int32_t from = 0;       ///< starting with this beat
+        double firstLate = 0;   ///< the first one played late by this share of the beat
     };
     struct Case {
         const char* name;
@@ -334,6 +338,10 @@ TEST(TempoEstimation, SwungBeatsReadAtTheirTempo)
             { { 0, 12, 3, 2, 0 }, { 0, 5, 2, 2, 1 }, { 2 / 3.0, 1, 1, 4, 3 } }, 83 },
         { "kick on every beat, lighter sound between, a few soft sixteenths", 83,
             { { 0, 12, 3 }, { 0.5, 5, 2 }, { 0.75, 1, 1, 2, 1 } }, 83 },
+        { "3:2 swing's kicks on 1 and 3 now loud, now soft, the first late, swung hats, read at half", 156,
+            { { 0, 12, 3, 4, 0, 0.05 }, { 0, 6, 2, 4, 2 }, { 0, 8, 2, 2, 1 }, { 0.6, 2, 1, 4, 3 } }, 78 },
+        { "kicks now loud, now soft, backbeat between, a few straight sixteenths", 78,
+            { { 0, 12, 3, 2, 0, 0.025 }, { 0, 6, 2, 2, 1 }, { 0.5, 8, 2 }, { 0.75, 2, 1, 2, 1 } }, 78 },
     };
     for (Case const& c : cases) {
         auto tracker = PeakSeededTracker();
@@ -342,7 +350,8 @@ TEST(TempoEstimation, SwungBeatsReadAtTheirTempo)
         for (int32_t k = 0; k < 80; ++k)
             for (Sound const& s : c.sounds)
                 if (k % s.every == s.from)
-                    onsets.push_back({ 10000 + int32_t((k + s.at) * period), s.loudness, s.soundClass });
+                    onsets.push_back({ 10000 + int32_t((k + s.at + (k == s.from ? s.firstLate : 0)) * period),
+                        s.loudness, s.soundClass });
         std::sort(onsets.begin(), onsets.end());
         for (int32_t n = 0; n < kBeatRingSize - 1 && n < int32_t(onsets.size()); ++n) {
             tracker->beatRing[n] = onsets[size_t(n)][0];

@@ -23,11 +23,11 @@ same files.
 
 FOLDER/pieces.tsv lists one piece a line: file name, tempo, part ("tune"
 or "held"), then the style in words. The pieces of the first set (SEED
-5000) and of the second (SEED 9001) have all served to shape the tempo
-finder's octave choice: "tune". The styles run over pairs of pieces, so
-that the even and the odd pieces (once a tuning and a held-out half of the
-first set) both cover the whole range of tempos, both ratios and every
-style.
+5000), the second (SEED 9001) and the third (SEED 12345) have all served
+to shape the tempo finder's octave choice: "tune". The styles run over
+pairs of pieces, so that the even and the odd pieces (once a tuning and a
+held-out half of the first set) both cover the whole range of tempos, both
+ratios and every style.
 
 Another SEED makes a fresh set that no rule was shaped on: every piece is
 "held" out, the tempos fall between those of the first set (elsewhere in
@@ -57,8 +57,9 @@ HATS = ("eighths", "ride", "upbeats")
 
 FIRST_SEED = 5000
 SECOND_SEED = 9001
+THIRD_SEED = 12345
 # The sets that have served to shape the tempo finder's octave choice.
-TUNING_SEEDS = (FIRST_SEED, SECOND_SEED)
+TUNING_SEEDS = (FIRST_SEED, SECOND_SEED, THIRD_SEED)
 
 
 def style_of(i, count, seed=FIRST_SEED):
