@@ -127,7 +127,7 @@ namespace {
         o.end = e.end;
         o.fileBacked = (e.sourceTrack->sampleFlags & kSampleInFile) ? 0x80 : 0;
         o.spareWord = e.spareWords[0];
-        o.flags = e.flags;
+        o.flags = e.flags & ~(kEntryDrawnSelected | kEntryDrawnHighlighted);
         o.firstColour = e.firstColour;
         o.secondColour = e.secondColour;
         o.groupId = e.groupId;

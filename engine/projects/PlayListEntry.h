@@ -32,6 +32,11 @@ constexpr int32_t kPlayStateResetBits = 0x3;
 
 /// Object flags (first flag word).
 constexpr uint32_t kEntrySelected = 0x1;
+/// How the arrangement last drew the object (as selected, as highlighted):
+/// the screen of this session, so a saved object leaves them out and the
+/// first paint after a load sets them again.
+constexpr uint32_t kEntryDrawnSelected = 0x2;
+constexpr uint32_t kEntryDrawnHighlighted = 0x8;
 constexpr uint32_t kEntryLocked = 0x4;
 constexpr uint32_t kEntryLoop = 0x40;
 constexpr uint32_t kEntryAutoCrossfade = 0x100;

@@ -12,9 +12,7 @@ namespace vistrel {
 struct ProjektInfo;
 
 /// Object flags (first word) as the drawing uses them.
-constexpr uint32_t kEntryDrawnSelected = 0x2; ///< last drawn as selected
 constexpr uint32_t kEntryHighlighted = 0x4;
-constexpr uint32_t kEntryDrawnHighlighted = 0x8;
 constexpr uint32_t kEntryFadesIntoNext = 0x80;
 constexpr uint32_t kEntryNeedsRedraw = 0x800;
 constexpr uint32_t kEntrySecondIconKind = 0x4000;

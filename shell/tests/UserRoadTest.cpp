@@ -492,6 +492,20 @@ TEST(UserRoad, ANewUserMakesASlideshowThroughTheWindowAndTakesItOutAsAVideo)
         for (const ui::ShownRequest& shown : requesters.Shown())
             EXPECT_EQ(shown.text.find("Cannot find file"), std::string::npos) << shown.text;
         EXPECT_TRUE(frame.grab().save(shots + "5-reopened.png"));
+        // Saved again untouched, the file is what it was but its save time
+        // (four bytes of "PROI").
+        {
+            std::string first = ReadText(dsq);
+            ChooseFromFileMenu(frame, { "Save slideshow..." });
+            std::string again = ReadText(dsq);
+            for (std::string* bytes : { &first, &again })
+                if (const size_t at = bytes->find("PROI"); at != std::string::npos && at + 8 + 488 <= bytes->size())
+                    bytes->replace(at + 8 + 484, 4, 4, '\0');
+            size_t at = 0;
+            while (at < first.size() && at < again.size() && first[at] == again[at])
+                ++at;
+            EXPECT_EQ(at, std::max(first.size(), again.size())) << "a load and a save changed the file from byte " << at;
+        }
 
         // 6. File > Video as MPEG video (DVD)... and Video as AVI...
         const fs::path films = home.Path() / "Films";
