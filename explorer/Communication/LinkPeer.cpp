@@ -24,6 +24,7 @@ namespace vistrel {
 
 namespace {
 
+/// The time one read or write of a request or answer may wait.
 constexpr int kPeerTimeoutMs = 60000;
 
 /// Keeps what the file operations would have shown, so that it goes back
@@ -343,9 +344,8 @@ bool LinkPeer::ReadFileData(const std::vector<uint8_t>& data, std::string& answe
 void LinkPeer::ServeConnection(int fd)
 {
     for (;;) {
-        // Between requests a connection waits a shorter time than a
-        // request may take: clients that each send a request now and then
-        // would otherwise hold every place.
+        // Between requests a connection waits a limited time: clients that
+        // each send a request now and then would otherwise hold every place.
         pollfd next { fd, POLLIN, 0 };
         int ready = 0;
         do
@@ -398,24 +398,61 @@ int LinkPeer::Listen(const std::string& address, int port, int& boundPort, std::
 void LinkPeer::Run(int listenFd)
 {
     for (;;) {
+        // At least once a second: connections that waited too long for a
+        // place are closed also while none comes free.
+        pollfd incoming { listenFd, POLLIN, 0 };
+        const int ready = ::poll(&incoming, 1, 1000);
+        if (ready < 0 && errno != EINTR)
+            break;
+        std::lock_guard lock(m_placesLock);
+        const auto now = std::chrono::steady_clock::now();
+        while (!m_waiting.empty() && now - m_waiting.front().since >= std::chrono::milliseconds(kPeerWaitMs)) {
+            close(m_waiting.front().fd);
+            m_waiting.pop_front();
+        }
+        if (ready <= 0)
+            continue;
         const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
+            if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN)
                 continue;
             break;
         }
-        if (m_connections.load() >= kMaxPeerConnections) {
-            std::fprintf(stderr, "vistrel-link-peer: refused a connection: %d are served already\n",
-                kMaxPeerConnections);
+        if (m_serving < kMaxPeerConnections) {
+            ++m_serving;
+            std::thread([this, fd] { ServeInTurn(fd); }).detach();
+        } else if (m_waiting.size() < size_t(kMaxPeerWaiting)) {
+            m_waiting.push_back({ fd, now });
+        } else {
+            std::fprintf(stderr, "vistrel-link-peer: refused a connection: %d are served and %d wait already\n",
+                kMaxPeerConnections, kMaxPeerWaiting);
             close(fd);
-            continue;
         }
-        ++m_connections;
-        std::thread([this, fd] {
-            ServeConnection(fd);
-            --m_connections;
-        }).detach();
     }
+}
+
+void LinkPeer::ServeInTurn(int fd)
+{
+    while (fd >= 0) {
+        ServeConnection(fd);
+        std::lock_guard lock(m_placesLock);
+        fd = NextWaiting();
+        if (fd < 0)
+            --m_serving;
+    }
+}
+
+int LinkPeer::NextWaiting()
+{
+    const auto now = std::chrono::steady_clock::now();
+    while (!m_waiting.empty()) {
+        const WaitingConnection next = m_waiting.front();
+        m_waiting.pop_front();
+        if (now - next.since < std::chrono::milliseconds(kPeerWaitMs))
+            return next.fd;
+        close(next.fd);
+    }
+    return -1;
 }
 
 } // namespace vistrel

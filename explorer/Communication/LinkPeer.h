@@ -12,8 +12,9 @@
 //
 // Thread: one thread per connection; requests are answered one at a time.
 
+#include <chrono>
 #include <cstdint>
-#include <atomic>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -24,11 +25,18 @@ namespace vistrel {
 /// The one drive the peer offers: its served folder. Its drive list names
 /// it as this root followed by the folder's name in brackets.
 inline constexpr const char* kServedDrive = "C:\\";
-/// The connections a peer serves at once; one beyond is closed at once.
+/// The connections a peer serves at once.
 inline constexpr int kMaxPeerConnections = 8;
+/// The connections beyond those that wait for a place, each given the next
+/// place that comes free in the order they came; one beyond them is closed
+/// at once.
+inline constexpr int kMaxPeerWaiting = 8;
+/// The time a connection may wait for a place; then it is closed.
+inline constexpr int kPeerWaitMs = 20000;
 /// The time a request may take to arrive whole, from its first byte (also
-/// when each part comes in time).
-inline constexpr int kPeerRequestMs = 60000;
+/// when each part comes in time): a client that sends its request a byte at
+/// a time gives its place to the next.
+inline constexpr int kPeerRequestMs = 10000;
 /// The time a connection may stay idle between requests: a client that
 /// sends nothing for so long gives its place to others (it connects again
 /// for its next request).
@@ -51,8 +59,8 @@ public:
     /// with the reason. `boundPort` gives the port in use.
     static int Listen(const std::string& address, int port, int& boundPort, std::string& error);
     /// Accepts connections on `listenFd` for ever, each served on a thread
-    /// of its own, at most kMaxPeerConnections at once: a connection beyond
-    /// is closed at once.
+    /// of its own, at most kMaxPeerConnections at once; connections beyond
+    /// wait for a place (kMaxPeerWaiting, kPeerWaitMs).
     void Run(int listenFd);
 
     /// The full path of `remote` (relative, '/' or '\' separated) inside the
@@ -68,10 +76,23 @@ private:
     bool ReadFileData(const std::vector<uint8_t>& data, std::string& answer, std::string& error);
     bool Names(const std::vector<std::string>& fields, size_t first, bool followLast,
         std::vector<std::string>& paths, std::string& error) const;
+    /// Serves `fd`, then the connections waiting for its place, one after
+    /// the other, until none waits.
+    void ServeInTurn(int fd);
+    /// The connection waiting longest, or -1 when none waits; closes those
+    /// that waited too long. Under m_placesLock.
+    int NextWaiting();
+
+    struct WaitingConnection {
+        int fd;
+        std::chrono::steady_clock::time_point since;
+    };
 
     std::filesystem::path m_root; ///< canonical
     std::mutex m_lock; ///< one request at a time
-    std::atomic<int> m_connections { 0 }; ///< being served now
+    std::mutex m_placesLock; ///< guards the two below
+    int m_serving = 0; ///< connections being served now
+    std::deque<WaitingConnection> m_waiting; ///< in the order they came
 };
 
 } // namespace vistrel

@@ -16,8 +16,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <csignal>
+#include <deque>
 #include <map>
 #include <netinet/in.h>
 #include <poll.h>
@@ -297,48 +299,60 @@ public:
     int fd = -1;
 };
 
-// The peer serves kMaxPeerConnections connections at once: one more is
-// closed at once, and once one of them ends a new one is served again.
-TEST_F(XferClientTest, ConnectionsBeyondTheCapAreClosedAtOnce)
+// True when `link` has an answer (or was closed) within `ms`.
+bool PeerLinkReadableWithin(const RawLink& link, int ms)
 {
-    std::vector<std::unique_ptr<RawLink>> links;
-    for (int i = 0; i < kMaxPeerConnections; ++i) {
-        links.push_back(std::make_unique<RawLink>(peer->Port()));
-        // Each is being served: it is answered.
-        ASSERT_TRUE(links.back()->Write(MakeLinkRequest(kOpAvailableDrives, "")->Bytes()));
-        std::vector<uint8_t> data;
-        std::string error;
-        ASSERT_TRUE(links.back()->Read(data, error)) << i << ": " << error;
-    }
-    auto closedAtOnce = [&](RawLink& link) {
-        pollfd p { link.fd, POLLIN, 0 };
-        char byte = 0;
-        return ::poll(&p, 1, 5000) == 1 && ::recv(link.fd, &byte, 1, 0) == 0;
-    };
-    RawLink beyond(peer->Port());
-    EXPECT_TRUE(closedAtOnce(beyond)) << "a connection beyond the cap is kept";
+    pollfd p { link.fd, POLLIN, 0 };
+    return ::poll(&p, 1, ms) == 1;
+}
 
-    links.pop_back();
-    bool served = false;
-    for (int attempt = 0; attempt < 50 && !served; ++attempt) {
-        RawLink again(peer->Port());
+// The peer serves kMaxPeerConnections connections at once; the next
+// kMaxPeerWaiting wait, their requests unanswered, and one more is closed
+// at once. A place that comes free goes to the connection that waited
+// longest.
+TEST_F(XferClientTest, ConnectionsBeyondThePlacesWaitInTurnAndOneMoreIsClosedAtOnce)
+{
+    std::deque<std::unique_ptr<RawLink>> served;
+    for (int i = 0; i < kMaxPeerConnections; ++i) {
+        served.push_back(std::make_unique<RawLink>(peer->Port()));
+        // Each is being served: it is answered.
+        ASSERT_TRUE(served.back()->Write(MakeLinkRequest(kOpAvailableDrives, "")->Bytes()));
         std::vector<uint8_t> data;
         std::string error;
-        served = again.Write(MakeLinkRequest(kOpAvailableDrives, "")->Bytes()) && again.Read(data, error);
-        if (!served)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(served.back()->Read(data, error)) << i << ": " << error;
     }
-    EXPECT_TRUE(served) << "no connection is served after one ended";
+    std::vector<std::unique_ptr<RawLink>> waiting;
+    for (int i = 0; i < kMaxPeerWaiting; ++i) {
+        waiting.push_back(std::make_unique<RawLink>(peer->Port()));
+        ASSERT_TRUE(waiting.back()->Write(MakeLinkRequest(kOpAvailableDrives, "")->Bytes()));
+    }
+    RawLink beyond(peer->Port());
+    char byte = 0;
+    EXPECT_TRUE(PeerLinkReadableWithin(beyond, 5000) && ::recv(beyond.fd, &byte, 1, 0) == 0)
+        << "a connection beyond the waiting ones is kept";
+    EXPECT_FALSE(PeerLinkReadableWithin(*waiting.front(), 500)) << "a waiting connection is served";
+
+    // The places come free one by one: each goes to the next waiting in turn.
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        SCOPED_TRACE(i);
+        served.pop_front();
+        std::vector<uint8_t> data;
+        std::string error;
+        EXPECT_TRUE(waiting[i]->Read(data, error)) << error;
+        if (i + 1 < waiting.size()) {
+            EXPECT_FALSE(PeerLinkReadableWithin(*waiting[i + 1], 200)) << "served out of turn";
+        }
+    }
 }
 
 // Clients that each send a request now and then (eight of them, one
 // request every 50 s) must not hold every place for good: a connection idle
-// between requests is closed after kPeerIdleMs, well before a request's
-// kPeerRequestMs, and a new client is served again. A client whose
-// connection the peer closed so sends its next request on a new one.
+// between requests is closed after kPeerIdleMs, and a new client, waiting
+// for a place meanwhile, is served. A client whose connection the peer
+// closed so sends its next request on a new one.
 TEST_F(XferClientTest, ConnectionsIdleBetweenRequestsGiveUpTheirPlaces)
 {
-    static_assert(kPeerIdleMs < kPeerRequestMs);
+    static_assert(kPeerIdleMs < kPeerWaitMs);
     Receiver receiver;
     xXferClient client("127.0.0.1", peer->Port());
     client.SetMainWindow(&receiver);
@@ -355,28 +369,19 @@ TEST_F(XferClientTest, ConnectionsIdleBetweenRequestsGiveUpTheirPlaces)
     }
     // Closed by the peer within `ms`.
     auto closedWithin = [](RawLink& link, int ms) {
-        pollfd p { link.fd, POLLIN, 0 };
         char byte = 0;
-        return ::poll(&p, 1, ms) == 1 && ::recv(link.fd, &byte, 1, 0) == 0;
+        return PeerLinkReadableWithin(link, ms) && ::recv(link.fd, &byte, 1, 0) == 0;
     };
-    {
-        RawLink beyond(peer->Port());
-        EXPECT_TRUE(closedWithin(beyond, 5000)) << "the places are not all held";
-    }
+    RawLink newcomer(peer->Port());
+    ASSERT_TRUE(newcomer.Write(MakeLinkRequest(kOpAvailableDrives, "")->Bytes()));
+    EXPECT_FALSE(PeerLinkReadableWithin(newcomer, 500)) << "the places are not all held";
 
-    // Left idle, each connection is closed; then a new one is served.
+    // Left idle, each connection is closed; the newcomer is served.
     for (auto& link : links)
         EXPECT_TRUE(closedWithin(*link, kPeerIdleMs + 15000)) << "an idle connection keeps its place";
-    bool served = false;
-    for (int attempt = 0; attempt < 50 && !served; ++attempt) {
-        RawLink again(peer->Port());
-        std::vector<uint8_t> data;
-        std::string error;
-        served = again.Write(MakeLinkRequest(kOpAvailableDrives, "")->Bytes()) && again.Read(data, error);
-        if (!served)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_TRUE(served) << "no connection is served after the idle ones were closed";
+    std::vector<uint8_t> data;
+    std::string error;
+    EXPECT_TRUE(newcomer.Read(data, error)) << "the newcomer is not served after the idle ones were closed: " << error;
 
     client.RequestAvailableDrives(&receiver, 2);
     LinkResult again = receiver.Next(kLinkDrivesMessage);
@@ -418,6 +423,82 @@ TEST(LinkWire, ARequestTricklingInIsGivenUpAtItsWholeDeadline)
             EXPECT_TRUE(read) << error;
             EXPECT_EQ(bytes, request);
         }
+    }
+}
+
+// Eight clients that each send a request a byte at a time, every byte in
+// time but the whole over 50 s, and start again on a new connection at once
+// when cut, hold every place, but not for long: each is cut once its
+// request is kPeerRequestMs late (never before), and the place goes to the
+// connection that waited longest. A newcomer is answered within 15 s while
+// they go on.
+TEST_F(XferClientTest, RequestsTricklingInGiveUpTheirPlacesToANewcomer)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::vector<uint8_t> request = MakeLinkRequest(kOpAvailableDrives, "")->Bytes();
+    const auto perByte = std::chrono::milliseconds(50000 / request.size());
+    std::atomic<bool> stopping { false };
+    std::mutex lock;
+    std::vector<Clock::duration> cutAfter; // from a request's first byte
+    std::vector<std::thread> tricklers;
+    std::atomic<int> connected { 0 };
+    for (int i = 0; i < kMaxPeerConnections; ++i)
+        tricklers.emplace_back([&] {
+            bool first = true;
+            while (!stopping) {
+                RawLink link(peer->Port());
+                if (link.fd < 0 || ::send(link.fd, request.data(), 1, MSG_NOSIGNAL) != 1)
+                    break;
+                Clock::time_point began {};
+                bool cut = false;
+                for (size_t at = 0; at < request.size() && !cut && !stopping; ++at) {
+                    if (at > 0 && ::send(link.fd, &request[at], 1, MSG_NOSIGNAL) != 1)
+                        cut = true;
+                    if (at == 0) {
+                        began = Clock::now();
+                        if (first)
+                            ++connected;
+                        first = false;
+                    }
+                    // The next byte after `perByte`, unless the peer closes first.
+                    for (auto next = Clock::now() + perByte; !cut && !stopping && Clock::now() < next;)
+                        cut = PeerLinkReadableWithin(link, 100);
+                }
+                if (cut && !stopping) {
+                    std::lock_guard hold(lock);
+                    cutAfter.push_back(Clock::now() - began);
+                }
+            }
+        });
+    // Each trickler has its place (they came first) and has begun its request.
+    ASSERT_TRUE(WaitUntil([&] { return connected == kMaxPeerConnections; }, 60000));
+
+    RawLink newcomer(peer->Port());
+    const auto came = Clock::now();
+    ASSERT_TRUE(newcomer.Write(MakeLinkRequest(kOpAvailableDrives, "")->Bytes()));
+    std::vector<uint8_t> reply, data;
+    std::string error;
+    EXPECT_TRUE(ReadLinkPacket(newcomer.fd, 60000, reply, error) && DecodeLinkPacket(reply, kReplyMarker, data, error))
+        << "the newcomer is not answered: " << error;
+    const auto waited = Clock::now() - came;
+    std::cout << "the newcomer was answered after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms" << std::endl;
+    EXPECT_LT(waited, std::chrono::seconds(15)) << "the newcomer waited "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
+
+    // Every trickler is cut, each after the deadline.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            std::lock_guard hold(lock);
+            return cutAfter.size() >= size_t(kMaxPeerConnections);
+        },
+        60000));
+    stopping = true;
+    for (std::thread& trickler : tricklers)
+        trickler.join();
+    for (Clock::duration after : cutAfter) {
+        EXPECT_GE(after, std::chrono::milliseconds(kPeerRequestMs)) << "cut before the deadline";
+        EXPECT_LT(after, std::chrono::seconds(45)) << "cut long after the deadline";
     }
 }
 
