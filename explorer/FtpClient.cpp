@@ -1,5 +1,6 @@
 #include "explorer/FtpClient.h"
 
+#include "explorer/EscapableJob.h"
 #include "platform/ui/Requesters.h"
 #include "resources/StringTable.h"
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 namespace vistrel {
@@ -30,6 +32,29 @@ namespace {
     {
         static_cast<std::string*>(out)->append(data, size * count);
         return size * count;
+    }
+
+    // A listing under way: read as it arrives, ended when it is cut or the
+    // user stops it.
+    struct ListingTransfer {
+        FtpListingReader reader;
+        const std::atomic<bool>* stop = nullptr;
+    };
+
+    size_t ReadListing(char* data, size_t size, size_t count, void* out)
+    {
+        auto* listing = static_cast<ListingTransfer*>(out);
+        if (listing->stop && *listing->stop)
+            return 0;
+        return listing->reader.Add(data, size * count) ? size * count : 0;
+    }
+
+    // Called by libcurl about once a second and whenever data moved, also
+    // while a command's answer is awaited: ends the request once the user
+    // stopped it.
+    int WatchStop(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        return *static_cast<const std::atomic<bool>*>(data) ? 1 : 0;
     }
 
     // One download's local file and its watch: the bytes that came and the
@@ -380,11 +405,22 @@ int FtpClient::Perform(int context, const std::function<void(void*)>& setup)
         curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, long(kBlockSize));
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, AppendText);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &m_responses);
+        if (m_stop) {
+            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, WatchStop);
+            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(m_stop));
+            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        }
         setup(curl);
         m_responses.clear();
         bool const expectLogin = handle.fresh;
         handle.fresh = false;
-        CURLcode const result = curl_easy_perform(curl);
+        CURLcode const result = m_stop && *m_stop ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(curl);
+        if (m_stop && *m_stop) {
+            // Stopped in the middle of a command: the connection's state is
+            // unknown, the next request connects anew.
+            m_handle.reset();
+            return CURLE_ABORTED_BY_CALLBACK;
+        }
         // A new control connection begins with the server's greeting.
         bool const loggedIn = m_responses.compare(0, 3, "220") == 0;
         if (loggedIn && !expectLogin) {
@@ -577,25 +613,65 @@ std::string FtpClient::ObjectOf(const std::string& address)
     return slash == std::string::npos ? std::string("/") : address.substr(slash);
 }
 
+namespace {
+
+    // Tells the user that the listing of `folder` was cut, and where.
+    void TellListingCut(const std::string& folder, FtpListingCut cut, size_t shown)
+    {
+        std::string const text = cut == FtpListingCut::Entries
+            ? "The folder " + folder + " on the FTP server holds more than " + std::to_string(kMaxFtpListingEntries)
+                + " entries; only the first " + std::to_string(shown) + " are shown."
+            : "The listing of the folder " + folder + " from the FTP server is longer than "
+                + std::to_string(kMaxFtpListingBytes >> 20) + " MB; only the " + std::to_string(shown)
+                + " entries of its first " + std::to_string(kMaxFtpListingBytes >> 20) + " MB are shown.";
+        ui::ShowMessageBox(text, "", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    }
+
+} // namespace
+
 bool FtpClient::List(const std::string& address, std::vector<FtpEntry>& entries)
 {
     std::string folder = ObjectOf(address);
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            SetCurrentDirectory(folder);
-            return ListCurrentFolder(entries);
-        } catch (const CInternetException& e) {
-            if (e.Error() != kInternetConnectionReset || attempt > 0)
-                return false;
-            // The user decides whether to go on with a new connection.
-            std::vector<std::string> const buttons { res::LoadString(2605).value_or("Reconnect"),
-                res::LoadString(1948).value_or("Cancel") };
-            if (ui::ShowChoice(e.ErrorMessage(), "", buttons, 0) != 0)
-                return false;
-            Close();
+        std::vector<FtpEntry> listed;
+        FtpListingCut cut = FtpListingCut::None;
+        std::optional<CInternetException> failure;
+        std::atomic<bool> stop { false };
+        // The connection goes to the listing's thread and comes back after
+        // it: nothing on this thread can reach it meanwhile.
+        FtpClient listing = std::move(*this);
+        *this = FtpClient();
+        listing.m_stop = &stop;
+        bool const ended = RunEscapableJob(
+            [&] {
+                try {
+                    listing.SetCurrentDirectory(folder);
+                    cut = listing.ListCurrentFolder(listed);
+                } catch (const CInternetException& e) {
+                    failure = e;
+                }
+            },
+            stop);
+        listing.m_stop = nullptr;
+        *this = std::move(listing);
+        if (!ended)
+            return false;
+        if (!failure) {
+            entries = std::move(listed);
+            if (cut != FtpListingCut::None)
+                TellListingCut(folder, cut, entries.size());
+            return true;
         }
+        if (failure->Error() != kInternetConnectionReset || attempt > 0)
+            return false;
+        // The user decides whether to go on with a new connection.
+        std::vector<std::string> const buttons { res::LoadString(2605).value_or("Reconnect"),
+            res::LoadString(1948).value_or("Cancel") };
+        if (ui::ShowChoice(failure->ErrorMessage(), "", buttons, 0) != 0)
+            return false;
+        Close();
     }
     return false;
 }
@@ -643,39 +719,50 @@ bool FtpClient::OpensAsFolder(const std::string& name)
     return true;
 }
 
-bool FtpClient::ListCurrentFolder(std::vector<FtpEntry>& entries)
+FtpListingCut FtpClient::ListCurrentFolder(std::vector<FtpEntry>& entries)
 {
     if (m_mlsd < 0)
         m_mlsd = ServerOffersMlsd() ? 1 : 0;
     bool machine = m_mlsd == 1;
+    std::optional<ListingTransfer> listing;
     for (;;) {
-        std::string listing;
         int const result = Perform(kContextChangeFolder, [&](void* curl) {
             // Each attempt lists from the start.
-            listing.clear();
-            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendText);
-            curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
+            listing.emplace(ListingTransfer { FtpListingReader(machine ? FtpListingStyle::Mlsd : FtpListingStyle::List),
+                m_stop });
+            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, ReadListing);
+            curl_easy_setopt(curl, CURLOPT_WRITEDATA, &*listing);
             if (machine)
                 curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "MLSD");
         });
+        if (result == CURLE_WRITE_ERROR && listing && listing->reader.Cut() != FtpListingCut::None) {
+            // The rest of a listing too long to show is not read; the
+            // transfer broke off, so the next request connects anew.
+            m_handle.reset();
+            break;
+        }
         if (result != CURLE_OK) {
             CInternetException failure = Failure(result, kContextChangeFolder);
             // A server that offers MLSD and refuses it is asked with LIST,
             // from now on.
-            if (machine && failure.Error() != kInternetConnectionReset) {
+            if (machine && failure.Error() != kInternetConnectionReset && result != CURLE_ABORTED_BY_CALLBACK) {
                 m_mlsd = 0;
                 machine = false;
                 continue;
             }
             throw failure;
         }
-        entries = machine ? ParseMlsdListing(listing) : ParseFtpListing(listing);
+        listing->reader.Finish();
         break;
     }
-    for (FtpEntry& entry : entries)
+    entries = listing->reader.TakeEntries();
+    for (FtpEntry& entry : entries) {
+        if (m_stop && *m_stop)
+            break;
         if (entry.link && SafeInCommand(entry.name))
             entry.folder = OpensAsFolder(entry.name);
-    return true;
+    }
+    return listing->reader.Cut();
 }
 
 int64_t FtpClient::GetRemoteFileSize(const std::string& name)
@@ -856,199 +943,6 @@ int FtpClient::UploadFile(const std::string& localPath, const std::string& remot
     if (result == CURLE_ABORTED_BY_CALLBACK && !upload.readFailed)
         return FtpDownloadCancelled;
     return failed(failure);
-}
-
-namespace {
-
-    // The longest name a local file system takes (NAME_MAX): a listed name
-    // beyond it could not be copied here.
-    constexpr size_t kMaxFtpNameBytes = 255;
-
-    // A name of a listing that can stand for a file or folder here.
-    bool IsListableName(const std::string& name)
-    {
-        return !name.empty() && name.size() <= kMaxFtpNameBytes && name != "." && name != "..";
-    }
-
-    bool IsListingBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
-
-    // "12-17-26  07:30AM  <DIR>  name" or "12-17-2026  19:30  1234  name",
-    // read in one pass: the date, the time with or without AM/PM, "<DIR>"
-    // or the size, then the name, which runs to the line's end.
-    bool ParseDosLine(const std::string& line, FtpEntry& entry)
-    {
-        size_t at = 0;
-        auto blanks = [&] {
-            size_t const from = at;
-            while (at < line.size() && IsListingBlank(line[at]))
-                ++at;
-            return at - from;
-        };
-        auto digits = [&](size_t fewest, size_t most) {
-            size_t const from = at;
-            while (at < line.size() && at - from < most && std::isdigit(static_cast<unsigned char>(line[at])))
-                ++at;
-            return at - from >= fewest;
-        };
-        auto sign = [&](char c) {
-            if (at == line.size() || line[at] != c)
-                return false;
-            ++at;
-            return true;
-        };
-        blanks();
-        if (!digits(1, 2) || !sign('-') || !digits(1, 2) || !sign('-') || !digits(2, 4) || blanks() == 0)
-            return false;
-        if (!digits(1, 2) || !sign(':') || !digits(2, 2))
-            return false;
-        size_t gap = blanks();
-        auto lower = [&](size_t i) { return char(std::tolower(static_cast<unsigned char>(line[i]))); };
-        if (line.size() - at >= 2 && (lower(at) == 'a' || lower(at) == 'p') && lower(at + 1) == 'm') {
-            at += 2;
-            gap = blanks();
-        }
-        if (gap == 0)
-            return false;
-        size_t const sizeAt = at;
-        bool const folder = line.size() - at >= 5 && strncasecmp(line.c_str() + at, "<DIR>", 5) == 0;
-        if (folder)
-            at += 5;
-        else if (!digits(1, line.size()))
-            return false;
-        std::string const sizeText = line.substr(sizeAt, at - sizeAt);
-        if (blanks() == 0 || at == line.size())
-            return false;
-        std::string name = line.substr(at);
-        if (name.find_first_of("\r\n") != std::string::npos || !IsListableName(name))
-            return false;
-        entry.name = std::move(name);
-        entry.folder = folder;
-        entry.size = -1;
-        if (!folder) {
-            try {
-                entry.size = std::stoll(sizeText);
-            } catch (...) {
-                entry.size = -1;
-            }
-        }
-        return true;
-    }
-
-    // The lines of a listing, without the '\r' a server ends each with.
-    std::vector<std::string> FtpListingLines(const std::string& listing)
-    {
-        std::vector<std::string> result;
-        std::istringstream lines(listing);
-        std::string line;
-        while (std::getline(lines, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            result.push_back(std::move(line));
-        }
-        return result;
-    }
-
-} // namespace
-
-std::vector<FtpEntry> ParseFtpListing(const std::string& listing)
-{
-    std::vector<FtpEntry> entries;
-    for (const std::string& line : FtpListingLines(listing)) {
-        FtpEntry entry;
-        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line.front()))) {
-            if (!ParseDosLine(line, entry))
-                continue;
-            entries.push_back(std::move(entry));
-            continue;
-        }
-        if (line.size() < 10 || (line[0] != '-' && line[0] != 'd' && line[0] != 'l'))
-            continue;
-        // Eight fields before the name, which may hold blanks.
-        std::istringstream fields(line);
-        std::string field;
-        std::string sizeText;
-        size_t consumed = 0;
-        for (int i = 0; i < 8 && fields >> field; ++i) {
-            if (i == 4)
-                sizeText = field;
-            consumed = size_t(fields.tellg());
-        }
-        if (consumed == 0 || consumed >= line.size())
-            continue;
-        std::string name = line.substr(consumed);
-        size_t const start = name.find_first_not_of(' ');
-        if (start == std::string::npos)
-            continue;
-        name = name.substr(start);
-        entry.link = line[0] == 'l';
-        if (entry.link) {
-            // "name -> target": the link's own name.
-            size_t const arrow = name.find(" -> ");
-            if (arrow != std::string::npos)
-                name.resize(arrow);
-        }
-        if (!IsListableName(name))
-            continue;
-        entry.name = name;
-        entry.folder = line[0] == 'd';
-        try {
-            // A link's size is that of the link, not of what it names.
-            entry.size = entry.link ? -1 : std::stoll(sizeText);
-        } catch (...) {
-            entry.size = -1;
-        }
-        entries.push_back(std::move(entry));
-    }
-    return entries;
-}
-
-std::vector<FtpEntry> ParseMlsdListing(const std::string& listing)
-{
-    std::vector<FtpEntry> entries;
-    for (const std::string& line : FtpListingLines(listing)) {
-        // The facts, each ending in ';', then one blank and the name.
-        size_t const blank = line.find(' ');
-        if (blank == std::string::npos || blank + 1 >= line.size())
-            continue;
-        std::string const name = line.substr(blank + 1);
-        if (!IsListableName(name) || name.find('/') != std::string::npos)
-            continue;
-        std::string type;
-        int64_t size = -1;
-        std::istringstream facts(line.substr(0, blank));
-        std::string fact;
-        while (std::getline(facts, fact, ';')) {
-            size_t const equals = fact.find('=');
-            if (equals == std::string::npos)
-                continue;
-            std::string const key = fact.substr(0, equals);
-            std::string const value = fact.substr(equals + 1);
-            if (SameIgnoringCase(key, "type")) {
-                type = value;
-            } else if (SameIgnoringCase(key, "size")) {
-                try {
-                    size = std::stoll(value);
-                } catch (...) {
-                    size = -1;
-                }
-            }
-        }
-        FtpEntry entry;
-        entry.name = name;
-        if (SameIgnoringCase(type, "dir")) {
-            entry.folder = true;
-        } else if (SameIgnoringCase(type, "file")) {
-            entry.size = size;
-        } else if (type.size() > 8 && SameIgnoringCase(type.substr(0, 8), "OS.unix=")
-            && (SameIgnoringCase(type.substr(8, 5), "slink") || SameIgnoringCase(type.substr(8, 7), "symlink"))) {
-            entry.link = true;
-        } else {
-            // "cdir", "pdir" and what is neither file nor folder.
-            continue;
-        }
-        entries.push_back(std::move(entry));
-    }
-    return entries;
 }
 
 } // namespace vistrel

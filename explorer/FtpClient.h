@@ -21,6 +21,7 @@
 // client waits, watched and cancelled through an FtpTransferControl (see
 // FtpDownloadProgress.h for the progress window that does so).
 
+#include "explorer/FtpListing.h"
 #include "explorer/InternetException.h"
 
 #include <atomic>
@@ -31,16 +32,6 @@
 #include <vector>
 
 namespace vistrel {
-
-/// One entry of a server folder.
-struct FtpEntry {
-    std::string name;
-    bool folder = false;
-    int64_t size = -1;
-    /// A symbolic link whose kind the listing does not tell; the client
-    /// finds out whether it opens as a folder.
-    bool link = false;
-};
 
 /// Results of the transfers (DownloadFile, UploadFile).
 enum FtpDownload : int {
@@ -130,9 +121,13 @@ public:
 
     /// The entries of the server folder `address` (an ftp:// address of
     /// this server or a server path; "." and ".." left out); false when it
-    /// cannot be listed. When the server reset the connection the user is
-    /// asked whether to reconnect; "Reconnect" lists again on a new
-    /// control connection. User-interface thread.
+    /// cannot be listed. The listing runs on a thread of its own while the
+    /// windows wait (EscapableJob.h): Escape ends it at once, and then the
+    /// folder is not listed (false). A listing cut at its most entries or
+    /// bytes (FtpListing.h) gives the entries before the cut, and the user
+    /// is told that the folder was cut. When the server reset the
+    /// connection the user is asked whether to reconnect; "Reconnect" lists
+    /// again on a new control connection. User-interface thread.
     bool List(const std::string& address, std::vector<FtpEntry>& entries);
     /// The size of the file `name` of the current folder as the listing
     /// gives it; -1 when the listing has no such file or fails.
@@ -172,8 +167,9 @@ private:
     /// (context `context`) when one is refused or the connection fails.
     void SendCommands(const std::vector<std::string>& commands, int context);
     /// One listing of the current folder (MLSD where the server offers it,
-    /// else LIST), links resolved; throws when it fails.
-    bool ListCurrentFolder(std::vector<FtpEntry>& entries);
+    /// else LIST), read as it arrives, links resolved; where it was cut
+    /// (FtpListing.h). Throws when it fails.
+    FtpListingCut ListCurrentFolder(std::vector<FtpEntry>& entries);
     /// Whether the server's FEAT answer offers MLST (and so MLSD).
     bool ServerOffersMlsd();
     /// Whether the link `name` in the current folder opens as a folder: a
@@ -198,18 +194,9 @@ private:
     std::string m_site; ///< the folder OpenUrl went to
     std::string m_responses; ///< the server's replies to the last request
     int m_mlsd = -1; ///< the server lists with MLSD: 1 yes, 0 no, -1 not asked yet
+    /// While set, every request ends as soon as it turns true (and the
+    /// control connection with it): the user pressed Escape.
+    const std::atomic<bool>* m_stop = nullptr;
 };
-
-/// Entries of an FTP LIST answer: Unix-style lines ("drwxr-xr-x 2 u g 4096
-/// Jan 1 2026 name", links "lrwxrwxrwx ... name -> target" by their name,
-/// marked `link`) and DOS-style lines ("12-17-26 07:30AM <DIR> name",
-/// "12-17-26 07:30AM 1234 name"); "." and "..", names longer than 255
-/// bytes and other lines left out.
-std::vector<FtpEntry> ParseFtpListing(const std::string& listing);
-/// Entries of an MLSD answer ("type=dir;size=4096;modify=...; name"); the
-/// folder itself, its parent and names longer than 255 bytes left out,
-/// links the server does not follow ("type=OS.unix=slink:...") marked
-/// `link`.
-std::vector<FtpEntry> ParseMlsdListing(const std::string& listing);
 
 } // namespace vistrel

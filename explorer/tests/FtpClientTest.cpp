@@ -170,6 +170,61 @@ TEST(FtpClient, ListingLinesGiveNamesKindsAndSizes)
     }
 }
 
+// A listing read as it arrives gives what it gives read whole, however its
+// bytes come split (a line across pieces, "\r" and "\n" apart, a last line
+// without a line break); a line longer than any usable one is left out,
+// and only that line. It is cut after its most entries or bytes, and a
+// line the most bytes end inside is left out.
+TEST(FtpClient, AListingReadAsItArrivesIsTheSameInAnyPiecesAndCutAtItsBounds)
+{
+    std::string const first = "drwxr-xr-x   2 user group  4096 Dec 14 20:00 Holiday 2026\r\n";
+    std::string const second = "-rw-r--r--   1 user group    12 Dec 14  2025 beach.jpg\r\n";
+    std::string const tooLong = "-rw-r--r--   1 user" + std::string(5000, ' ') + "group    12 Dec 14  2025 long.jpg\r\n";
+    std::string const last = "-rw-r--r--   1 user group    13 Dec 14  2025 last.jpg";
+    std::string const listing = first + second + tooLong + last;
+    using Names = std::vector<std::string>;
+    auto read = [&](size_t piece, size_t maxEntries, size_t maxBytes, FtpListingCut& cut) {
+        FtpListingReader reader(FtpListingStyle::List, maxEntries, maxBytes);
+        bool going = true;
+        for (size_t at = 0; at < listing.size() && going; at += piece)
+            going = reader.Add(listing.data() + at, std::min(piece, listing.size() - at));
+        if (going)
+            reader.Finish();
+        cut = reader.Cut();
+        Names names;
+        for (const FtpEntry& entry : reader.Entries())
+            names.push_back(entry.name + " " + std::to_string(entry.size));
+        return names;
+    };
+    Names const all { "Holiday 2026 4096", "beach.jpg 12", "last.jpg 13" };
+    for (size_t piece : { size_t(1), size_t(2), size_t(7), size_t(4096), listing.size() }) {
+        SCOPED_TRACE(piece);
+        FtpListingCut cut = FtpListingCut::Entries;
+        EXPECT_EQ(read(piece, kMaxFtpListingEntries, kMaxFtpListingBytes, cut), all);
+        EXPECT_EQ(cut, FtpListingCut::None);
+    }
+    const struct {
+        size_t maxEntries;
+        size_t maxBytes;
+        FtpListingCut cut;
+        Names names;
+    } bounds[] = {
+        { 3, listing.size(), FtpListingCut::None, all },
+        { 2, listing.size(), FtpListingCut::Entries, { all[0], all[1] } },
+        { 3, first.size() + second.size(), FtpListingCut::Bytes, { all[0], all[1] } },
+        { 3, first.size() + second.size() - 1, FtpListingCut::Bytes, { all[0] } },
+        { 3, listing.size() - 1, FtpListingCut::Bytes, { all[0], all[1] } },
+    };
+    for (const auto& bound : bounds) {
+        SCOPED_TRACE(std::to_string(bound.maxEntries) + " entries, " + std::to_string(bound.maxBytes) + " bytes");
+        for (size_t piece : { size_t(3), listing.size() }) {
+            FtpListingCut cut = FtpListingCut::None;
+            EXPECT_EQ(read(piece, bound.maxEntries, bound.maxBytes, cut), bound.names) << piece;
+            EXPECT_EQ(cut, bound.cut) << piece;
+        }
+    }
+}
+
 // pyftpdlib as a server that lists in one style: "mlsd" as it comes, "unix"
 // with LIST only (no MLST among its features), "dos" with LIST only and
 // DOS-style lines, which show what a link names.

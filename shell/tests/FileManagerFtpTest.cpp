@@ -17,13 +17,17 @@
 #include "explorer/list/AppListView.h"
 #include "explorer/list/FileListModel.h"
 #include "controls/dialogs/ProgressDlg.h"
+#include "explorer/FtpListing.h"
+#include "explorer/tests/FloodingFtpServer.h"
 #include "explorer/tests/FtpServer.h"
 #include "explorer/tests/TricklingFtpServer.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
+#include "platform/tests/FileText.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/documents/FilePreview.h"
 #include "shell/mainframe/MainFrm.h"
+#include "shell/tests/ChildCase.h"
 #include "shell/tests/FileManagerSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 
@@ -35,16 +39,21 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -307,6 +316,168 @@ TEST(FileManagerFtp, ADownloadGrowingPastItsListedSizeIsStopped)
         // Whatever went wrong, the window closes without a question.
         vistrel::StopPlayback();
         project->changeCounter = 0;
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+}
+
+// The resident memory of this process as /proc tells it ("VmRSS" now,
+// "VmHWM" its peak), in bytes; -1 when it cannot be read.
+int64_t FtpTestResidentBytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoll(line.substr(field.size() + 1)) * 1024;
+    return -1;
+}
+
+// A server that floods a folder's listing (200 MB of entries, as fast as
+// it can): the folder opens with the entries the program reads, cut after
+// 100000 entries (short lines) or after 16 MB (long lines), and says so;
+// meanwhile the program's resident memory grows by less than 200 MB.
+const char* const kFloodLineVariable = "VISTREL_TEST_FTP_FLOOD_LINE_BYTES";
+const struct {
+    const char* name;
+    int lineBytes;
+    size_t rows;
+    const char* message;
+} kFloodCases[] = {
+    { "short lines", 60, vistrel::kMaxFtpListingEntries,
+        "The folder /flood on the FTP server holds more than 100000 entries; only the first 100000 are shown." },
+    { "long lines", 3000, vistrel::kMaxFtpListingBytes / 3000,
+        "The listing of the folder /flood from the FTP server is longer than 16 MB; only the 5592 entries of its "
+        "first 16 MB are shown." },
+};
+
+// The flooded folder opened in the running program (in a process of its
+// own, see below).
+void OpenAFloodedFolder(int lineBytes)
+{
+    auto const* flood = std::find_if(std::begin(kFloodCases), std::end(kFloodCases),
+        [&](const auto& c) { return c.lineBytes == lineBytes; });
+    ASSERT_NE(flood, std::end(kFloodCases)) << lineBytes;
+    ProgramHome home;
+    vistrel::testing::TempDir served;
+    std::filesystem::create_directories(served / "flood");
+    vistrel::testing::FloodingFtpServer server(served.Path(), int64_t(200) << 20, flood->lineBytes, 0,
+        served / "begun");
+    ASSERT_TRUE(server.Running());
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+        vistrel::CAppListView* list = vistrel::testing::FileList();
+        ASSERT_NE(list, nullptr);
+        std::string const folder = server.Url() + "/flood";
+        int64_t const before = FtpTestResidentBytes("VmRSS");
+        // The peak from now on.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        ServerWatchdog const watchdog(server, 300);
+        list->ShowPath(folder);
+        int64_t const peak = FtpTestResidentBytes("VmHWM");
+        EXPECT_FALSE(watchdog.Fired()) << "the listing did not end; the server was stopped";
+        ASSERT_GT(before, 0);
+        std::cout << flood->name << ": resident " << before / (1 << 20) << " MB before the listing, at most "
+                  << peak / (1 << 20) << " MB while it was read and shown" << std::endl;
+        EXPECT_LT(peak - before, int64_t(200) << 20) << "the listing took more than 200 MB";
+        EXPECT_EQ(list->CurrentFolder().Path(), folder);
+        EXPECT_EQ(size_t(list->Model().rowCount()), flood->rows);
+        EXPECT_TRUE(list->Model().IndexOfPath(folder + "/photo0000001.jpg").isValid());
+        ASSERT_EQ(requesters.Shown().size(), 1u);
+        EXPECT_EQ(requesters.Shown()[0].text, flood->message);
+        std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+        list->window()->grab().save(
+            QString(VISTREL_SCREENSHOT_DIR) + "/ftp-flooded-listing-" + QString::number(flood->lineBytes) + ".png");
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+}
+
+class FloodedFolderChild : public ::testing::Test {
+    void TestBody() override { OpenAFloodedFolder(std::atoi(std::getenv(kFloodLineVariable))); }
+};
+const bool kFloodedFolderChildRegistered = [] {
+    if (!std::getenv(kFloodLineVariable))
+        return false;
+    ::testing::RegisterTest("FileManagerFtpChild", "FloodedFolder", nullptr, nullptr, __FILE__, __LINE__,
+        [] { return new FloodedFolderChild; });
+    return true;
+}();
+
+// Each flood in a process of its own, whose resident memory is the
+// program's: AddressSanitizer keeps freed memory aside (256 MB of it by
+// default) to catch its use, which a program without the sanitizer does
+// not; there it keeps 16 MB.
+TEST(FileManagerFtp, AFloodedListingIsCutAndSaysSoWithinBoundedMemory)
+{
+    for (const auto& flood : kFloodCases) {
+        SCOPED_TRACE(flood.name);
+        vistrel::testing::TempDir scratch;
+        std::filesystem::path const errors = scratch / "errors.txt";
+        int const code = vistrel::testing::RunChildCase("FileManagerFtpChild.*",
+            { { kFloodLineVariable, std::to_string(flood.lineBytes) },
+                { "ASAN_OPTIONS", vistrel::testing::LenientStringSanitizerOptions() + ":quarantine_size_mb=16" } },
+            errors, std::chrono::seconds(300));
+        EXPECT_EQ(code, 0) << vistrel::testing::ReadText(errors);
+    }
+}
+
+// A server whose listing never ends (2000 bytes a second): while the
+// program waits for it with the wait cursor, Escape ends the listing; the
+// folder shown before stays, nothing is said, and the window goes on (the
+// same server's next folder opens, its row takes a click).
+TEST(FileManagerFtp, EscapeEndsAListingThatNeverEnds)
+{
+    ProgramHome home;
+    vistrel::testing::TempDir served;
+    std::filesystem::create_directories(served / "flood");
+    std::filesystem::create_directories(served / "dir");
+    std::filesystem::create_directories(served / "more" / "sub");
+    std::ofstream(served / "dir" / "Song.wav") << "RIFF";
+    vistrel::testing::FloodingFtpServer server(served.Path(), 0, 60, 2000, served / "begun");
+    ASSERT_TRUE(server.Running());
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+        vistrel::CAppListView* list = vistrel::testing::FileList();
+        ASSERT_NE(list, nullptr);
+        std::string const dir = server.Url() + "/dir";
+        list->ShowPath(dir);
+        ASSERT_EQ(list->CurrentFolder().Path(), dir);
+
+        // Escape, pressed once the flood has begun and the program waits
+        // for it (looked for from the event loop, which runs meanwhile).
+        using Clock = std::chrono::steady_clock;
+        std::optional<Clock::time_point> pressed;
+        QTimer look;
+        look.setInterval(20);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            QCursor const* cursor = QApplication::overrideCursor();
+            if (pressed || !cursor || cursor->shape() != Qt::WaitCursor || !std::filesystem::exists(served / "begun"))
+                return;
+            pressed = Clock::now();
+            QTest::keyClick(list->ActiveView(), Qt::Key_Escape);
+        });
+        look.start();
+        ServerWatchdog const watchdog(server, 120);
+        list->ShowPath(server.Url() + "/flood");
+        Clock::time_point const ended = Clock::now();
+        look.stop();
+        EXPECT_FALSE(watchdog.Fired()) << "Escape did not end the listing; the server was stopped";
+        ASSERT_TRUE(pressed) << "the program did not wait for the listing with the wait cursor";
+        std::cout << "Escape ended the listing in "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(ended - *pressed).count() << " ms"
+                  << std::endl;
+        EXPECT_EQ(list->CurrentFolder().Path(), dir) << "the folder shown before stays";
+        EXPECT_TRUE(requesters.Shown().empty()) << requesters.Shown().front().text;
+
+        std::string const more = server.Url() + "/more";
+        list->ShowPath(more);
+        ASSERT_EQ(list->CurrentFolder().Path(), more);
+        QModelIndex const sub = list->Model().IndexOfPath(more + "/sub");
+        ASSERT_TRUE(sub.isValid()) << list->Model().rowCount();
+        vistrel::testing::ClickRow(list->ActiveView(), sub);
+        EXPECT_TRUE(list->ActiveView()->selectionModel()->isSelected(sub));
         looked = true;
     }), 0);
     EXPECT_TRUE(looked);
