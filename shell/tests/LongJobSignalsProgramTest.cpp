@@ -107,7 +107,7 @@ constexpr int kJobStepWaitMs = 240000;
 enum class RunningJob {
     SongPass, ///< "Create a new song" in the song wizard, a song of 1800 bars
     RecordTake, ///< Record in the record window, fed from ALSA's file plugin
-    Export, ///< Video as AVI of a slideshow of two pictures
+    Export, ///< Video as AVI of a slideshow of the two pictures, each dropped five times
     CdCopy, ///< "Copy selected track(s)..." of a 225 s track of a disc image
     FtpDownload, ///< a click on a file that trickles in from an FTP server
     HeldDrag, ///< a photo dragged out of the file list and held there
@@ -324,7 +324,12 @@ void StartJob(CMainFrame& frame, RunningJob job, JobFixtures& f)
         return;
     }
     case RunningJob::Export: {
-        ASSERT_TRUE(vistrel::testing::DropFiles(*view, f.pictures));
+        // Ten pictures: the optimised program's export still runs half a
+        // second in (the signal benchmark runs this case on it).
+        std::vector<std::string> pictures;
+        for (int i = 0; i < 5; ++i)
+            pictures.insert(pictures.end(), f.pictures.begin(), f.pictures.end());
+        ASSERT_TRUE(vistrel::testing::DropFiles(*view, pictures));
         project->changeCounter = 0;
         CRud4Doc* document = FindDocumentOf(project);
         ASSERT_NE(document, nullptr);
