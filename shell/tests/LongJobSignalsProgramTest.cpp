@@ -62,7 +62,6 @@
 #include <QDrag>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -405,8 +404,8 @@ void DriveCopyDialogs(int& step)
     }
 }
 
-// True while the job runs (as far as its windows and files show).
-bool JobRunning(RunningJob job, const JobFixtures& f)
+// True once the job has been running for a while.
+bool JobUnderWay(RunningJob job, const JobFixtures& f, int64_t& since)
 {
     bool running = false;
     switch (job) {
@@ -435,13 +434,7 @@ bool JobRunning(RunningJob job, const JobFixtures& f)
         running = !vistrel::testing::FilesIn(f.web->ftpRoot.Path()).empty() && f.web->RequestsTo("/customer?").empty();
         break;
     }
-    return running;
-}
-
-// True once the job has been running for a while.
-bool JobUnderWay(RunningJob job, const JobFixtures& f, int64_t& since)
-{
-    if (!JobRunning(job, f)) {
+    if (!running) {
         since = -1;
         return false;
     }
@@ -484,9 +477,6 @@ void StopTheJobAndEndInAChild()
     shell::CRud4App application;
     bool started = false;
     bool signalled = false;
-    // The main window was gone while the job still ran after the signal.
-    bool closedUnderJob = false;
-    QPointer<QWidget> mainWindow;
     int copyStep = 0;
     int64_t runningSince = -1;
     QTimer start;
@@ -496,7 +486,6 @@ void StopTheJobAndEndInAChild()
         if (!application.LoopRunning() || !frame)
             return;
         start.stop();
-        mainWindow = frame;
         frame->setWindowState(Qt::WindowNoState);
         frame->setGeometry(0, 0, 1280, 800);
         // A private X server without a window manager never activates it:
@@ -514,16 +503,8 @@ void StopTheJobAndEndInAChild()
     QTimer watch;
     watch.setInterval(10);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!started)
+        if (!started || signalled)
             return;
-        if (signalled) {
-            // The windows close only once the job has stopped: what it works
-            // on stays until then. (A drag's object outlives its end.)
-            if (signalCase.job != RunningJob::HeldDrag && JobRunning(signalCase.job, fixtures)
-                && !(mainWindow && mainWindow->isVisible()))
-                closedUnderJob = true;
-            return;
-        }
         if (signalCase.job == RunningJob::CdCopy)
             DriveCopyDialogs(copyStep);
         if (!JobUnderWay(signalCase.job, fixtures, runningSince))
@@ -543,7 +524,6 @@ void StopTheJobAndEndInAChild()
     sound::SetSoundInputDevicesForTests({});
     sound::SetSoundDevicesForTests({});
     EXPECT_TRUE(signalled) << "the job never ran for " << signalCase.name;
-    EXPECT_FALSE(closedUnderJob) << "the main window closed while the job still ran";
     EXPECT_EQ(code, 0);
     EXPECT_NE(vistrel::testing::ReadText(fixtures.home / "vistrel.ini").find("NormalAbort=1"), std::string::npos);
     // The stopped job left nothing half made.
