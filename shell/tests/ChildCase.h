@@ -21,6 +21,33 @@
 
 namespace vistrel::testing {
 
+/// How long a whole program under the sanitizers may take to start, do
+/// what a case asks of it and end, on a machine whose cores are all busy
+/// with other work. It only catches a program that does not end at all: no
+/// case waits for it to pass, and none fails for being slow within it.
+inline constexpr std::chrono::minutes kWholeProgramDeadline { 10 };
+
+/// Waits for the child `pid` to end; its exit status, -1 when it was
+/// killed by a signal (given in `endedBy` when asked) or still ran after
+/// `limit` (then it is killed and the case fails, naming it as `what`).
+inline int WaitForChild(pid_t pid, const std::string& what, std::chrono::seconds limit, int* endedBy = nullptr)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << what << " was still running " << limit.count() << " s on";
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (endedBy)
+        *endedBy = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 /// The child's exit status, -1 when it was killed or still ran after
 /// `limit` (then it is killed and the case fails). Its standard error goes
 /// to `errors`.
@@ -40,18 +67,7 @@ inline int RunChildCase(const std::string& filter, const std::vector<std::pair<s
     }
     if (pid < 0)
         return -1;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            ADD_FAILURE() << filter << " was still running " << limit.count() << " s on";
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WaitForChild(pid, filter, limit);
 }
 
 /// This process's sanitizer options with the strict string checks off, for

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -112,17 +113,22 @@ TEST(DisplayLoss, TheProgramEndsWithoutASanitizerReportAndLeavesTheFilesAsTheyWe
     ASSERT_TRUE(display.Running()) << "Xvfb did not start";
     fs::path const errors = home.Path() / "errors.txt";
     // The display is killed from a thread of its own once the child is
-    // ready; the child runs until the display is gone.
+    // ready; the child runs until the display is gone. A child that ended
+    // (or was ended by the deadline) before it was ready leaves the display.
+    std::atomic<bool> childEnded = false;
     std::thread killer([&] {
-        for (int i = 0; i < 1200 && !fs::exists(home.Path() / kReadyFile); ++i)
+        while (!childEnded && !fs::exists(home.Path() / kReadyFile))
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (childEnded)
+            return;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         display.Kill();
     });
     int const code = vistrel::testing::RunChildCase("DisplayLossChild.*",
         { { "VISTREL_HOME", home.Path().string() }, { kDisplayLossVariable, home.Path().string() }, { "VISTREL_TEST_QPA_PLATFORM", "xcb" },
             { "DISPLAY", display.Name() }, { "ASAN_OPTIONS", vistrel::testing::LenientStringSanitizerOptions() } },
-        errors, std::chrono::seconds(150));
+        errors, vistrel::testing::kWholeProgramDeadline);
+    childEnded = true;
     killer.join();
     std::string const said = vistrel::testing::ReadText(errors);
     ASSERT_TRUE(fs::exists(home.Path() / kReadyFile)) << said;

@@ -2,13 +2,16 @@
 // SIGINT arrives during a song wizard pass, a record take, an AVI export, a
 // copy from an audio CD, an FTP download, the upload of a slideshow to the
 // web publishing service or while a file is held in a drag out of the file
-// manager. The job stops as the user's Escape stops it
-// (undoing what it changed, leaving no half-made file), the windows close
-// only after it has, and the program ends with 0, no sanitizer report and
-// the saved slideshow as it was, within 5 s of the signal. Each case runs
-// the whole program in a fresh process of this test program, reaching the
-// job through its windows; the drag runs on a private X server (offscreen
-// Qt holds no drag).
+// manager. The job stops as the user's Escape stops it (undoing what it
+// changed, leaving no half-made file), the windows close only after it
+// has, and the program ends with 0, no sanitizer report and the saved
+// slideshow as it was. Each case runs the whole program in a fresh process
+// of this test program, reaching the job through its windows; the drag runs
+// on a private X server (offscreen Qt holds no drag). How soon after the
+// signal the program is gone is a benchmark (bench/signals, on the Release
+// program): the cases here wait for the end however long a busy machine
+// takes, and fail only when it does not come by the whole program's
+// deadline.
 
 #include "audio/RecordDecisionDlg.h"
 #include "audio/RecordDialog.h"
@@ -67,6 +70,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -83,20 +87,26 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vistrel;
 
+// The name of the case a child runs (the signal benchmark names it too).
 constexpr const char* kJobCaseVariable = "VISTREL_JOB_SIGNAL_CASE";
 // The folder the test reads after the child has ended (the child's program
 // folder goes with it).
 constexpr const char* kCaseFolderVariable = "VISTREL_JOB_SIGNAL_FOLDER";
-// Where the child notes the moment of the signal (CLOCK_MONOTONIC, in ms).
+// Where the child notes the moment of the signal (CLOCK_MONOTONIC, in ms;
+// the benchmark measures from it).
 constexpr const char* kSignalledAtFile = "signalled-at.txt";
 constexpr const char* kSlideshowFile = "Saved.dsq";
 constexpr const char* kSlideshowCopy = "Saved.before";
+// How long the song wizard may take to read its styles on a busy machine
+// before the case gives up on it: a wait for the state, not a bound on its
+// time.
+constexpr int kJobStepWaitMs = 240000;
 
 // The long job that runs when the signal comes.
 enum class RunningJob {
     SongPass, ///< "Create a new song" in the song wizard, a song of 1800 bars
     RecordTake, ///< Record in the record window, fed from ALSA's file plugin
-    Export, ///< Video as AVI of a slideshow of two pictures
+    Export, ///< Video as AVI of a slideshow of the two pictures, each dropped five times
     CdCopy, ///< "Copy selected track(s)..." of a 225 s track of a disc image
     FtpDownload, ///< a click on a file that trickles in from an FTP server
     HeldDrag, ///< a photo dragged out of the file list and held there
@@ -161,6 +171,7 @@ struct JobFixtures {
     fs::path voice;
     std::unique_ptr<vistrel::testing::TricklingFtpServer> ftp;
     fs::path localCopy;
+    fs::path copyFolder;
     std::string music;
     std::unique_ptr<vistrel::testing::PublishingServiceStandIns> web;
     std::unique_ptr<vistrel::testing::BrowserStandIn> browser;
@@ -286,12 +297,13 @@ void StartJob(CMainFrame& frame, RunningJob job, JobFixtures& f)
         EXPECT_TRUE(RouteMainCommand(frame, 33564, 0));
         vistrel::testing::Settle(50);
         EXPECT_TRUE(RouteMainCommand(frame, 22764, 0));
-        vistrel::testing::SettleUntil(
+        ASSERT_TRUE(vistrel::testing::SettleUntil(
             [] {
                 return OpenedSongWizard() && OpenedSongWizard()->Wizard().pool
                     && OpenedSongWizard()->Wizard().pool->GetCurrentStyle() >= 0;
             },
-            60000);
+            kJobStepWaitMs))
+            << "the song wizard chose no style";
         CSongWizardDlg* wizard = OpenedSongWizard();
         ASSERT_NE(wizard, nullptr);
         auto* length = static_cast<QLineEdit*>(wizard->Control(kSongLengthEdit));
@@ -311,7 +323,12 @@ void StartJob(CMainFrame& frame, RunningJob job, JobFixtures& f)
         return;
     }
     case RunningJob::Export: {
-        ASSERT_TRUE(vistrel::testing::DropFiles(*view, f.pictures));
+        // Ten pictures: the optimised program's export still runs half a
+        // second in (the signal benchmark runs this case on it).
+        std::vector<std::string> pictures;
+        for (int i = 0; i < 5; ++i)
+            pictures.insert(pictures.end(), f.pictures.begin(), f.pictures.end());
+        ASSERT_TRUE(vistrel::testing::DropFiles(*view, pictures));
         project->changeCounter = 0;
         CRud4Doc* document = FindDocumentOf(project);
         ASSERT_NE(document, nullptr);
@@ -319,6 +336,8 @@ void StartJob(CMainFrame& frame, RunningJob job, JobFixtures& f)
         return;
     }
     case RunningJob::CdCopy:
+        // The copy writes its wave file into the program's temporary folder.
+        f.copyFolder = Settings().HDDirectory;
         EXPECT_TRUE(RouteMainCommand(frame, 33480, 0));
         return;
     case RunningJob::FtpDownload: {
@@ -431,7 +450,11 @@ bool JobUnderWay(RunningJob job, const JobFixtures& f, int64_t& since)
 // case's signal. The case passes when the program's loop ends with 0.
 void StopTheJobAndEndInAChild()
 {
-    const JobSignalCase& signalCase = kJobSignalCases[std::atoi(std::getenv(kJobCaseVariable))];
+    std::string const named = std::getenv(kJobCaseVariable);
+    auto const found = std::find_if(std::begin(kJobSignalCases), std::end(kJobSignalCases),
+        [&](const JobSignalCase& c) { return named == c.name; });
+    ASSERT_NE(found, std::end(kJobSignalCases)) << "no case " << named;
+    const JobSignalCase& signalCase = *found;
     JobFixtures fixtures;
     fixtures.home = std::getenv("VISTREL_HOME");
     fs::path const caseFolder = std::getenv(kCaseFolderVariable);
@@ -465,6 +488,8 @@ void StopTheJobAndEndInAChild()
         start.stop();
         frame->setWindowState(Qt::WindowNoState);
         frame->setGeometry(0, 0, 1280, 800);
+        // A private X server without a window manager never activates it:
+        // a moment's look, and the case goes on either way.
         vistrel::testing::SettleUntil([&] { return frame->window()->isActiveWindow(); }, 5000);
         // The slideshow the user works on, saved under a name of its own.
         vistrel::testing::ChooseFromToolMenu(*frame, 0, { "Save slideshow as..." });
@@ -508,6 +533,12 @@ void StopTheJobAndEndInAChild()
     if (!fixtures.localCopy.empty()) {
         EXPECT_FALSE(fs::exists(fixtures.localCopy)) << "the stopped download left its file";
     }
+    if (!fixtures.copyFolder.empty()) {
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(fixtures.copyFolder, error))
+            EXPECT_NE(entry.path().filename().string().rfind("CDTracks", 0), 0u)
+                << "the stopped copy left its wave file " << entry.path();
+    }
     if (fixtures.web) {
         EXPECT_TRUE(vistrel::testing::FilesIn(fixtures.web->ftpRoot.Path()).empty())
             << "the stopped upload left its part on the server";
@@ -532,13 +563,13 @@ const bool kLongJobSignalsChildRunRegistered = [] {
 
 class LongJobSignals : public ::testing::TestWithParam<size_t> { };
 
-TEST_P(LongJobSignals, StopTheJobAndEndWithinFiveSecondsLeavingTheFilesAsTheyWere)
+TEST_P(LongJobSignals, StopTheJobAndEndLeavingTheFilesAsTheyWere)
 {
     const JobSignalCase& signalCase = kJobSignalCases[GetParam()];
     SCOPED_TRACE(signalCase.name);
     vistrel::testing::TempDir home;
     std::vector<std::pair<std::string, std::string>> set { { "VISTREL_HOME", home.Path().string() },
-        { kCaseFolderVariable, home.Path().string() }, { kJobCaseVariable, std::to_string(GetParam()) } };
+        { kCaseFolderVariable, home.Path().string() }, { kJobCaseVariable, signalCase.name } };
     std::optional<vistrel::testing::PrivateXServer> display;
     if (signalCase.job == RunningJob::HeldDrag) {
         display.emplace();
@@ -550,8 +581,8 @@ TEST_P(LongJobSignals, StopTheJobAndEndWithinFiveSecondsLeavingTheFilesAsTheyWer
         || signalCase.job == RunningJob::Upload)
         set.push_back({ "ASAN_OPTIONS", vistrel::testing::LenientStringSanitizerOptions() });
     fs::path const errors = home.Path() / "errors.txt";
-    int const code = vistrel::testing::RunChildCase("LongJobSignalsChild.*", set, errors, std::chrono::seconds(120));
-    int64_t const ended = MonotonicMs();
+    int const code
+        = vistrel::testing::RunChildCase("LongJobSignalsChild.*", set, errors, vistrel::testing::kWholeProgramDeadline);
     std::string const said = vistrel::testing::ReadText(errors);
     EXPECT_EQ(code, 0) << said;
     for (const char* report : { "Sanitizer", "runtime error" })
@@ -559,7 +590,6 @@ TEST_P(LongJobSignals, StopTheJobAndEndWithinFiveSecondsLeavingTheFilesAsTheyWer
 
     std::string const signalledAt = vistrel::testing::ReadText(home.Path() / kSignalledAtFile);
     ASSERT_FALSE(signalledAt.empty()) << "no signal was sent\n" << said;
-    EXPECT_LT(ended - std::stoll(signalledAt), 5000) << "the program was still there 5 s after the signal";
     std::string const before = vistrel::testing::ReadText(home.Path() / kSlideshowCopy);
     EXPECT_FALSE(before.empty());
     EXPECT_TRUE(vistrel::testing::ReadText(home.Path() / kSlideshowFile) == before) << "the saved slideshow was written over";

@@ -34,7 +34,8 @@ namespace {
 using vistrel::testing::ReadText;
 
 // Starts the program with `home` and ends it with SIGTERM at once; its exit
-// status, -1 when it did not exit.
+// status, -1 when it did not exit (the case fails when it still runs after
+// the whole program's deadline).
 int StartAndTerminate(const std::filesystem::path& home)
 {
     sigset_t term, before;
@@ -53,10 +54,7 @@ int StartAndTerminate(const std::filesystem::path& home)
     }
     if (pid < 0 || ::kill(pid, SIGTERM) != 0)
         return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    return vistrel::testing::WaitForChild(pid, "the program", vistrel::testing::kWholeProgramDeadline);
 }
 
 TEST(ProgramProcess, RemovesTheTemporariesOfKilledWritersAtStart)
@@ -104,10 +102,11 @@ TEST(ProgramProcess, EndsCleanlyOnSigtermAndWritesItsSettings)
         ::_exit(127);
     }
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    int endedBy = 0;
+    int const code
+        = vistrel::testing::WaitForChild(pid, "the program", vistrel::testing::kWholeProgramDeadline, &endedBy);
+    ASSERT_EQ(endedBy, 0) << "ended by signal " << endedBy;
+    EXPECT_EQ(code, 0);
     // The settings written at exit mark an orderly end.
     EXPECT_NE(ReadText(home.Path() / "vistrel.ini").find("NormalAbort=1"), std::string::npos);
 }
@@ -221,7 +220,7 @@ TEST(ProgramProcess, WhatAKilledMixdownAndSaveLeftGoesAtAStartOnceOld)
     for (const char* kind : { "mixdown", "save" })
         ASSERT_EQ(vistrel::testing::RunChildCase("KilledWriterChild.*",
                       { { kKilledWriterVariable, kind + ("|" + home.Path().string()) } }, errors,
-                      std::chrono::minutes(3)),
+                      vistrel::testing::kWholeProgramDeadline),
             -1) << kind << " was not killed: " << ReadText(errors);
     // Each left its temporary, written in part, beside its target.
     std::vector<std::filesystem::path> left = Beginning(home.Path() / "HDP", ".mix.wav.");

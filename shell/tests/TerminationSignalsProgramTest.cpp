@@ -316,15 +316,16 @@ const bool kTerminationSignalsChildRunRegistered = [] {
     return true;
 }();
 
-// Runs the child case `index` with its signal and waits for it to end (at
-// most 60 s); its standard error goes to `errors`. The exit status, or -1
-// when it was killed or did not end.
+// Runs the child case `index` with its signal and waits for it to end (the
+// case fails when it still runs after the whole program's deadline); its
+// standard error goes to `errors`. The exit status, or -1 when it was killed
+// or did not end.
 int RunSignalChild(size_t index, const fs::path& home, const fs::path& sound, const fs::path& errors)
 {
     return vistrel::testing::RunChildCase("TerminationSignalsChild.*",
         { { "QT_QPA_PLATFORM", "offscreen" }, { "VISTREL_HOME", home.string() },
             { kSignalCaseVariable, std::to_string(index) }, { kSignalSoundVariable, sound.string() } },
-        errors, std::chrono::seconds(60));
+        errors, vistrel::testing::kWholeProgramDeadline);
 }
 
 class TerminationSignals : public ::testing::TestWithParam<size_t> { };
