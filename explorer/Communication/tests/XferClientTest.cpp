@@ -403,13 +403,15 @@ TEST(LinkWire, ARequestTricklingInIsGivenUpAtItsWholeDeadline)
             for (uint8_t byte : request) {
                 if (::send(pair[1], &byte, 1, MSG_NOSIGNAL) != 1)
                     break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(80));
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
             }
         });
         std::vector<uint8_t> bytes;
         std::string error;
         const auto from = std::chrono::steady_clock::now();
-        const bool read = ReadLinkPacket(pair[0], 500, bytes, error, wholeMs);
+        // Each byte comes well within the wait for the next, however busy
+        // the machine: only the whole request's deadline can end the read.
+        const bool read = ReadLinkPacket(pair[0], 60000, bytes, error, wholeMs);
         const auto took = std::chrono::steady_clock::now() - from;
         ::shutdown(pair[0], SHUT_RDWR);
         trickle.join();
@@ -418,7 +420,9 @@ TEST(LinkWire, ARequestTricklingInIsGivenUpAtItsWholeDeadline)
         if (wholeMs) {
             EXPECT_FALSE(read);
             EXPECT_EQ(error, "the request did not arrive whole in time");
-            EXPECT_LT(took, std::chrono::milliseconds(1500));
+            // Given up at its deadline, not when the last byte came (the
+            // trickle takes about 8 s).
+            EXPECT_LT(took, std::chrono::milliseconds(6000));
         } else {
             EXPECT_TRUE(read) << error;
             EXPECT_EQ(bytes, request);
@@ -483,7 +487,10 @@ TEST_F(XferClientTest, RequestsTricklingInGiveUpTheirPlacesToANewcomer)
     const auto waited = Clock::now() - came;
     std::cout << "the newcomer was answered after "
               << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms" << std::endl;
-    EXPECT_LT(waited, std::chrono::seconds(15)) << "the newcomer waited "
+    // A place comes free once a trickler's request is kPeerRequestMs late
+    // (about 10 s on an idle machine); with the whole 50 s of a request
+    // allowed, the newcomer would wait for a trickler to finish.
+    EXPECT_LT(waited, std::chrono::seconds(40)) << "the newcomer waited "
         << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
 
     // Every trickler is cut, each after the deadline.
