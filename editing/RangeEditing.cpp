@@ -177,22 +177,29 @@ void UpdateViewEnds(ProjektInfo* project, bool redraw)
         return;
     // The right edge of each view is the sample under its right pixel edge,
     // which the arranger maps (the storyboard's slots; the timeline keeps the
-    // span its zoom and scroll gave it); a view not on the screen keeps its
-    // edge.
+    // span its zoom and scroll gave it). The tracks of one view show one
+    // span of time: a track the view does not show (a row of no height, as
+    // every row but the storyboard's is in the storyboard) takes the edge of
+    // the first track it shows, so that the row keeps the others' scale when
+    // it is shown again, after an undo step as well.
     StoryboardLayoutService& layout = StoryboardLayout();
     bool moved = false;
-    for (ListNode* t = first; t; t = NextNode(t)) {
-        SampleInfo* track = AsTrack(t);
-        for (int v = 0; v < kTrackViewCount; ++v) {
-            int32_t* view = track->views[v];
-            int32_t sample = 0;
-            if (!layout.ViewXToSample(project, track, v, view[kViewLeft] + view[kViewWidth], sample))
-                continue;
-            if (sample < 0)
-                sample = 0x7ffffffe;
-            // Past the last slide the edge is the slideshow's end: the
-            // empty slots there hold nothing.
-            sample = std::min(sample, std::max(project->length, GetProjektLength(project)));
+    for (int v = 0; v < kTrackViewCount; ++v) {
+        int32_t sample = 0;
+        bool mapped = false;
+        for (ListNode* t = first; t && !mapped; t = NextNode(t)) {
+            const int32_t* view = AsTrack(t)->views[v];
+            mapped = layout.ViewXToSample(project, AsTrack(t), v, view[kViewLeft] + view[kViewWidth], sample);
+        }
+        if (!mapped)
+            continue;
+        if (sample < 0)
+            sample = 0x7ffffffe;
+        // Past the last slide the edge is the slideshow's end: the
+        // empty slots there hold nothing.
+        sample = std::min(sample, std::max(project->length, GetProjektLength(project)));
+        for (ListNode* t = first; t; t = NextNode(t)) {
+            int32_t* view = AsTrack(t)->views[v];
             moved = moved || view[kViewRightSample] != sample;
             view[kViewRightSample] = sample;
         }

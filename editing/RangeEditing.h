@@ -24,7 +24,8 @@ void AdjustEntriesForEdit(
 
 /// Sets the right edge of every view to the position under its right pixel
 /// edge, growing the project length to it; nothing when the first track
-/// holds no object.
+/// holds no object. Every track of a view gets the edge of the first track
+/// the view shows, those it does not show as well.
 void UpdateViewEnds(ProjektInfo* project, bool redraw);
 
 /// True when the project's display type shows it as a storyboard.

@@ -157,7 +157,8 @@ void FillProjektRecord(const ProjektInfo& project, int32_t savedAt, uint8_t* rec
     std::memset(record, 0, kProjektRecordBytes);
     PutI32(record, 0, project.viewCount);
     PutI32(record, 4, project.currentView);
-    PutI32(record, 8, project.displayType > 1 ? 0 : project.displayType);
+    const int32_t displayType = project.displayTypeKept ? project.keptDisplayType : project.displayType;
+    PutI32(record, 8, displayType > 1 ? 0 : displayType);
     PutI32(record, 12, project.showGrid);
     PutI32(record, 16, project.secondDisplaySwitch);
     PutI32(record, 20, project.rate);
@@ -223,6 +224,8 @@ bool ApplyProjektRecord(ProjektInfo& project, const uint8_t* record, bool halved
     project.viewCount = GetI32(record, 0);
     project.currentView = GetI32(record, 4);
     project.displayType = GetI32(record, 8);
+    project.keptDisplayType = project.displayType;
+    project.displayTypeKept = true;
     project.showGrid = GetI32(record, 12);
     project.secondDisplaySwitch = GetI32(record, 16);
     project.rate = GetI32(record, 20);

@@ -127,6 +127,13 @@ struct ProjektInfo {
     int32_t viewCount; ///< views per track in use, 1 to 3
     int32_t currentView;
     int32_t displayType; ///< index into the display-type flag table
+    /// The display type a save writes while `displayTypeKept` is set: the
+    /// one the file gave, or the one the user last chose (the storyboard and
+    /// timeline commands). The display the program's interface mode puts a
+    /// slideshow in (storyboard in the simple interface, timeline in the
+    /// expert one) leaves it. Unset, a save writes the display type.
+    int32_t keptDisplayType;
+    bool displayTypeKept;
     int32_t showGrid;
     int32_t secondDisplaySwitch;
     int32_t length; ///< samples (frames) of the timeline

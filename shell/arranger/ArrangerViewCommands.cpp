@@ -86,6 +86,8 @@ namespace {
             SetRange(project, project->savedMarkedRange);
         else if (id == kTimelineWithNotes || id == kStoryboardDisplay) {
             project->displayType = id == kTimelineWithNotes ? 2 : 1;
+            project->keptDisplayType = project->displayType;
+            project->displayTypeKept = true;
             RedrawProjektWindow(project);
         } else if (id == kCmdToggleStoryboard)
             ToggleStoryboard(project);

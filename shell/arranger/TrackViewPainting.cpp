@@ -207,21 +207,22 @@ void RefreshTrackLabel(ProjektInfo* project, SampleInfo* track)
 {
     if (!project || !track || project->kind != kProjektSlideshow || HasNoProjektWindow(project))
         return;
-    const int32_t visible = GetVisibleTrackNum(project, track);
+    // The label numbers the track by its place in the slideshow, as a new
+    // track is numbered, whichever rows the display shows: the storyboard
+    // and the timeline (which hides a row) give the file the same label,
+    // and no two tracks carry one number.
     const int32_t number = GetTrackNum(project, track);
     if (number == -1)
         return;
     const PlayListEntry* first = FirstObject(track);
     if (!first) {
-        SetTrackIndex(track, visible, false);
-        track->trackNumber = number;
+        SetTrackIndex(track, number, false);
         return;
     }
     const std::string text = PathDisplayName(Tempo().GetObjectName(first)).substr(0, 259);
     if (!text.empty() && std::strstr(track->label, text.c_str()))
         return;
-    SetTrackIndex(track, visible, false);
-    track->trackNumber = number;
+    SetTrackIndex(track, number, false);
     const std::string shown = text.substr(0, 20);
     const size_t used = std::strlen(track->label);
     CopyStringN(track->label + used, shown.c_str(), sizeof track->label - used);

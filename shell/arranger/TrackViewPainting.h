@@ -53,7 +53,8 @@ void MarkTrackDirtyIfChanged(SampleInfo* track);
 void MarkTrackForRedraw(SampleInfo* track);
 /// The full-redraw request and MarkTrackForRedraw on every track.
 void MarkProjektForRedraw(ProjektInfo* project);
-/// The label of a slideshow track: "%2ld : " and the first object's folder
+/// The label of a slideshow track: "%2ld : " with its number in the
+/// slideshow (counted from 1, hidden rows too) and the first object's folder
 /// (or ".syn" file) name, at most 20 characters of it.
 void RefreshTrackLabel(ProjektInfo* project, SampleInfo* track);
 

@@ -151,8 +151,16 @@ void ApplyInterfaceModeTo(ProjektInfo* project)
     if (auto* expert = dynamic_cast<QV_UniButton*>(view->HeaderControl(kExpertId)))
         expert->SetCheck(!simple);
     LayoutInterfaceButtons(*view, !simple);
-    if (IsStoryboardDisplay(project) != simple)
+    if (IsStoryboardDisplay(project) != simple) {
+        // The interface shows the slideshow in its display; the display the
+        // slideshow was loaded with or the user chose stays what a save
+        // writes.
+        const int32_t kept = project->keptDisplayType;
+        const bool wasKept = project->displayTypeKept;
         ToggleStoryboard(project);
+        project->keptDisplayType = kept;
+        project->displayTypeKept = wasKept;
+    }
     MarkAllObjectsChanged(project);
     view->Invalidate();
 }
@@ -175,6 +183,8 @@ void ToggleStoryboard(ProjektInfo* project)
         return;
     if (project->arrangerMode)
         project->displayType = project->displayType == 0 ? 1 : 0;
+    project->keptDisplayType = project->displayType;
+    project->displayTypeKept = true;
     if (IsStoryboardDisplay(project))
         KeepFirstSlideSelection(project);
     MarkProjektForRedraw(project);

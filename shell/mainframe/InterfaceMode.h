@@ -36,13 +36,16 @@ void SetExpertInterface();
 void ToggleInterfaceMode();
 /// Gives one slideshow the current mode (a slideshow read from a file
 /// brings its own display): header layout, expert button and display.
-/// Nothing for a project without a view or one that is no slideshow.
+/// Nothing for a project without a view or one that is no slideshow. The
+/// display type a save writes stays the slideshow's own (as loaded or as
+/// the user last chose it).
 void ApplyInterfaceModeTo(vistrel::ProjektInfo* project);
 
 /// Switches a project with the arranger mode between the timeline and the
 /// storyboard display: keeps the first selected slide (and its sound) as
 /// the only selection on the storyboard, fits the view to the slides,
-/// remembers the display for new slideshows and repaints the window.
+/// remembers the display for new slideshows and as the one a save of this
+/// slideshow writes, and repaints the window.
 void ToggleStoryboard(vistrel::ProjektInfo* project);
 
 } // namespace shell

@@ -1,13 +1,16 @@
 // A slideshow saved, removed, loaded and saved again, through File > Save
 // slideshow, Remove slideshow and Load slideshow as a user does: every
 // later save writes the chunks of the first, byte for byte, but the save
-// time in "PROI" (a load changes nothing of the slideshow). The slideshows
-// are made as a user makes them: photos of several shapes with pans; one
-// with pans, a title, transitions, music, markers and a disc chapter list
-// typed into the disc workspace; one of 1000 slides made by 20 drops of 50
-// photos from the file manager.
+// time in "PROI" (a load changes nothing of the slideshow), whether the
+// program that saved it loads it again or a freshly started program does.
+// The slideshows are made as a user makes them: photos of several shapes
+// with pans, more than the window shows; one with pans, a title,
+// transitions, music, markers and a disc chapter list typed into the disc
+// workspace; one of 1000 slides made by 20 drops of 50 photos from the file
+// manager.
 
 #include "controls/tests/SkinTestSupport.h"
+#include "editing/StoryboardLayout.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/Projects.h"
@@ -19,8 +22,11 @@
 #include "platform/ui/ScriptedRequesters.h"
 #include "publishing/disc/DiscProject.h"
 #include "shell/arranger/ArrangerView.h"
+#include "shell/arranger/OverviewScroll.h"
+#include "shell/arranger/ViewRegions.h"
 #include "shell/arranger/tests/ViewMouse.h"
 #include "shell/mainframe/MainFrm.h"
+#include "shell/tests/ChildCase.h"
 #include "shell/tests/DiscSupport.h"
 #include "shell/tests/FileManagerSupport.h"
 #include "shell/tests/MainRoadSupport.h"
@@ -38,7 +44,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -235,44 +243,117 @@ void ClearChanges()
         AsProjekt(n)->changeCounter = 0;
 }
 
+// The slideshow that a freshly started program loads and saves again, and
+// the program folder it runs with: the one of the program that saved it.
+constexpr const char* kFreshProgramSlideshow = "VISTREL_TEST_FRESH_PROGRAM_SLIDESHOW";
+constexpr const char* kFreshProgramFolder = "VISTREL_TEST_FRESH_PROGRAM_FOLDER";
+
+// The freshly started program, in a process of its own with the program
+// folder of the one that saved the slideshow (its ini files, its
+// transitions): File > Load slideshow... opens it, File > Save slideshow...
+// saves it untouched.
+void LoadAndSaveInAFreshProgram()
+{
+    const fs::path dsq = std::getenv(kFreshProgramSlideshow);
+    const char* folder = std::getenv(kFreshProgramFolder);
+    ASSERT_NE(folder, nullptr);
+    const std::string own = std::getenv("VISTREL_HOME") ? std::getenv("VISTREL_HOME") : "";
+    setenv("VISTREL_HOME", folder, 1);
+    ui::ScriptedRequesters requesters;
+    const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        requesters.QueueFileDialogAnswer({ true, { dsq.string() }, 0 });
+        ChooseFromToolMenu(frame, 0, { "Load slideshow..." });
+        ASSERT_NE(OpenSlideshowNamed(dsq.filename().string()), nullptr);
+        ASSERT_EQ(GetActiveProjekt(), OpenSlideshowNamed(dsq.filename().string()));
+        ChooseFromToolMenu(frame, 0, { "Save slideshow..." });
+        ClearChanges();
+    });
+    setenv("VISTREL_HOME", own.c_str(), 1);
+    EXPECT_EQ(code, 0);
+    ExpectOnlyFileDialogs(requesters);
+}
+
+// A case only in the process that SavedByAFreshProgram starts.
+class FreshProgramLoadSaveRun : public ::testing::Test {
+    void TestBody() override { LoadAndSaveInAFreshProgram(); }
+};
+const bool kFreshProgramLoadSaveRegistered = [] {
+    if (!std::getenv(kFreshProgramSlideshow))
+        return false;
+    ::testing::RegisterTest("FreshProgramLoadSave", "LoadsAndSavesTheSlideshow", nullptr, nullptr, __FILE__,
+        __LINE__, [] { return new FreshProgramLoadSaveRun; });
+    return true;
+}();
+
+// Starts the program afresh with the program folder `home` (that of the
+// program that saved `dsq`, which has ended); it loads `dsq` and saves it
+// again (ten minutes at the most). The bytes it saved.
+std::string SavedByAFreshProgram(const fs::path& home, const fs::path& dsq)
+{
+    const fs::path errors = dsq.parent_path() / "fresh-program.log";
+    const fs::file_time_type before = fs::last_write_time(dsq);
+    const int status = vistrel::testing::RunChildCase("FreshProgramLoadSave.*",
+        { { kFreshProgramSlideshow, dsq.string() }, { kFreshProgramFolder, home.string() } }, errors,
+        std::chrono::minutes(10));
+    EXPECT_EQ(status, 0) << "the fresh program:\n" << FileBytesOf(errors);
+    EXPECT_NE(fs::last_write_time(dsq), before) << "the fresh program saved the slideshow";
+    return FileBytesOf(dsq);
+}
+
 TEST(SaveLoadCycleProgram, LoadAndSaveAgainWritesTheChunksOfTheFirstSave)
 {
     ProgramHome home;
     const fs::path media = home.Path() / "Pictures";
     fs::create_directories(media);
-    // Landscape, portrait and wide photos: the pan of each is kept in the
-    // photo's own pixels.
+    // Landscape, portrait and wide photos, four of each: more slides than
+    // the storyboard shows at once. The pan of each is kept in the photo's
+    // own pixels.
     const std::vector<std::pair<std::string, std::string>> shapes
-        = { { "Wide.jpg", "1000x450" }, { "Tall.jpg", "400x700" }, { "Plain.jpg", "640x480" } };
-    std::vector<std::string> photos;
-    for (const auto& [name, size] : shapes) {
-        photos.push_back((media / name).string());
-        ASSERT_EQ(RunProgram({ "convert", "-size", size, "gradient:#2F7FE0-#F4D35E", photos.back() }), 0);
-    }
+        = { { "Wide", "1000x450" }, { "Tall", "400x700" }, { "Plain", "640x480" } };
+    std::vector<std::string> names;
+    for (int i = 1; i <= 4; ++i)
+        for (const auto& [shape, size] : shapes) {
+            names.push_back(shape + std::to_string(i) + ".jpg");
+            ASSERT_EQ(RunProgram({ "convert", "-size", size, "gradient:#2F7FE0-#F4D35E", (media / names.back()).string() }), 0);
+        }
     const fs::path dsq = home.Path() / "Cycle.dsq";
 
     ui::ScriptedRequesters requesters;
     std::vector<std::string> saves;
-    const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+    vistrel::testing::WithFileListAt(media, [&](CMainFrame& frame, CAppListView& list) {
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(DropFiles(*view, photos));
-        ASSERT_EQ(Slides(project).size(), 3u);
+        ASSERT_TRUE(SettleUntil([&] { return list.Model().rowCount() == int(names.size()); }, 120000));
+        ASSERT_NO_FATAL_FAILURE(vistrel::testing::DragRowsOntoStoryboard(list, project, media, names));
+        ASSERT_EQ(Slides(project).size(), names.size());
         const QStringList moves[] = { { "Movement", "50 % left -> right" }, { "Movement", "Zoom in" },
             { "Movement", "50 % left -> right" } };
         for (size_t i = 0; i < 3; ++i)
             ChooseFromSlideMenu(view, project, Slides(project)[i], kSpotEffectsButton, moves[i]);
+        EXPECT_GT(GetStoryboardWidth(project), TrackViewRegion(FirstTrack(project), 0).width)
+            << "the storyboard is wider than the window";
         requesters.QueueFileDialogAnswer({ true, { dsq.string() }, 0 });
         ChooseFromToolMenu(frame, 0, { "Save slideshow..." });
         saves.push_back(FileBytesOf(dsq));
-        LoadAndSaveAgain(frame, requesters, dsq, 3, 3, saves);
+        LoadAndSaveAgain(frame, requesters, dsq, names.size(), 3, saves);
+        // The user leaves the program in the expert interface, where the
+        // next start shows slideshows on the timeline.
+        shell::CRud4View* shown = vistrel::testing::ViewOf(GetActiveProjekt());
+        ASSERT_NE(shown, nullptr);
+        QWidget* expert = shown->HeaderControl(33799);
+        ASSERT_NE(expert, nullptr);
+        QTest::mouseClick(expert, Qt::LeftButton);
+        vistrel::testing::Settle(120);
+        ASSERT_FALSE(StoryboardLayout().IsStoryboardDisplay(GetActiveProjekt())) << "Expert shows the timeline";
         ClearChanges();
     });
-    EXPECT_EQ(code, 0);
     ExpectSavesAlike(saves, 4);
     ExpectOnlyFileDialogs(requesters);
+    // A freshly started program loads it and saves it untouched.
+    ASSERT_FALSE(saves.empty());
+    EXPECT_TRUE(SameChunks(saves[0], SavedByAFreshProgram(home.Path(), dsq))) << "saved again by a fresh program";
 }
 
 // Types `text` into the menu text column of `item` of the disc's movie
@@ -399,6 +480,8 @@ TEST(SaveLoadCycleProgram, ARichSlideshowComesBackAsItWasSaved)
     EXPECT_NE(markers.find(" 1|"), std::string::npos) << markers;
     EXPECT_NE(markers.find(" 2|"), std::string::npos) << markers;
     EXPECT_NE(markers.find(" Photo3.jpg|"), std::string::npos) << markers;
+    // A freshly started program loads it and saves it untouched.
+    EXPECT_TRUE(SameChunks(saves[0], SavedByAFreshProgram(home.Path(), dsq))) << "saved again by a fresh program";
 }
 
 // 1000 slides made as a user makes them from the file manager: 20 film

@@ -1,9 +1,11 @@
-// Two videos with sound dropped on the storyboard among photos and music,
-// then every step undone with Ctrl+Z one by one on the timeline and redone
+// Two videos with sound, an MPEG program stream and a Matroska file, dragged
+// one after the other from the file manager's list onto the storyboard, Tab
+// to the timeline, then every step undone with Ctrl+Z one by one and redone
 // with Ctrl+Y: after each key the objects are those of that step (their
-// tracks, starts and ends), and the timeline draws each object as long as
-// it is (where the next object on its track does not overlap it), the
-// videos' pictures and their sounds alike.
+// tracks, starts and ends), the timeline draws each object as long as it is
+// (where the next object on its track does not overlap it), and on the
+// screen the sound row of a video ends where its picture row ends: both rows
+// show one span of time.
 
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/StoryboardLayout.h"
@@ -12,20 +14,23 @@
 #include "engine/projects/Projects.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
-#include "shell/arranger/TimelineScroll.h"
+#include "shell/arranger/ViewRegions.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/FileManagerSupport.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/NothingToSave.h"
-#include "shell/tests/ProgramInProcess.h"
 #include "shell/tests/Settle.h"
+#include "shell/tests/StoryboardSupport.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -82,80 +87,112 @@ std::string WronglyDrawn(shell::CRud4View* view, ProjektInfo* project)
     return wrong.str();
 }
 
+// The last x of `track`'s row on the grabbed view where an object is drawn:
+// the objects' label strips and end handles are bluish, an empty row and
+// its grid lines grey. -1 when the row shows no object.
+int DrawnEndOfRow(const QImage& shot, SampleInfo* track)
+{
+    ViewRegion const row = TrackViewRegion(track, 0);
+    int const y = row.top + row.height - kLabelStripHeight / 2;
+    if (row.height <= kLabelStripHeight || y < 0 || y >= shot.height())
+        return -1;
+    for (int x = std::min(row.left + row.width, shot.width()) - 1; x >= row.left; --x) {
+        QRgb const p = shot.pixel(x, y);
+        if (std::abs(qBlue(p) - qRed(p)) > 24 || std::abs(qBlue(p) - qGreen(p)) > 24)
+            return x;
+    }
+    return -1;
+}
+
+// The screenshot of the arranger, saved as `name`: the rows of the videos'
+// pictures and of their sounds, each with the x where it ends; described
+// where a sound row ends elsewhere than its picture row (by more than the
+// two pixels a rounding gives).
+std::string RowsEndingApart(shell::CRud4View* view, ProjektInfo* project, const std::string& name)
+{
+    view->repaint();
+    QCoreApplication::processEvents();
+    QImage const shot = view->grab().toImage();
+    fs::create_directories(VISTREL_SCREENSHOT_DIR);
+    EXPECT_TRUE(shot.save(QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR) + "/" + name)));
+    std::ostringstream apart;
+    for (int t = 0; t + 1 < project->trackCount; ++t) {
+        SampleInfo* pictures = TrackAt(project, t);
+        SampleInfo* sounds = TrackAt(project, t + 1);
+        std::vector<PlayListEntry*> const shown = vistrel::testing::TrackObjects(pictures);
+        std::vector<PlayListEntry*> const heard = vistrel::testing::TrackObjects(sounds);
+        if (shown.empty() || heard.empty() || shown.back()->groupId == 0
+            || shown.back()->groupId != heard.back()->groupId)
+            continue;
+        int const pictureEnd = DrawnEndOfRow(shot, pictures);
+        int const soundEnd = DrawnEndOfRow(shot, sounds);
+        if (pictureEnd < 0 || soundEnd < 0 || std::abs(pictureEnd - soundEnd) > 2)
+            apart << "  " << shown.back()->name << ": its picture row ends at x " << pictureEnd
+                  << ", its sound row at x " << soundEnd << "\n";
+    }
+    return apart.str();
+}
+
 TEST(VideoDropUndo, EachUndoAndRedoDrawsThePicturesAndSoundsOfDroppedVideosAsLongAsTheyAre)
 {
     vistrel::testing::ProgramHome home;
     fs::path const folder = home.Path() / "Holiday";
     fs::create_directories(folder);
-    auto photo = [&](const char* name, const char* colours) {
-        std::string const path = (folder / name).string();
-        EXPECT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "320x240", colours, path }), 0);
-        return path;
-    };
     // Videos with sound at rates other than the slideshow's, of lengths
     // other than a photo's.
-    auto video = [&](const char* name, const char* seconds, const char* rate) {
-        std::string const path = (folder / name).string();
-        EXPECT_EQ(vistrel::testing::RunProgram({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                      std::string("testsrc=size=320x240:rate=25:duration=") + seconds, "-f", "lavfi", "-i",
-                      std::string("sine=frequency=440:duration=") + seconds + ":sample_rate=" + rate, "-ac", "2",
-                      "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path }),
-            0);
-        return path;
+    auto video = [&](const char* name, const char* seconds, const char* rate, std::vector<std::string> codecs) {
+        std::vector<std::string> make { "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+            std::string("testsrc=size=320x240:rate=25:duration=") + seconds, "-f", "lavfi", "-i",
+            std::string("sine=frequency=440:duration=") + seconds + ":sample_rate=" + rate, "-ac", "2" };
+        make.insert(make.end(), codecs.begin(), codecs.end());
+        make.push_back((folder / name).string());
+        EXPECT_EQ(vistrel::testing::RunProgram(make), 0) << name;
     };
-    std::string const beach = photo("beach.jpg", "gradient:#2F7FE0-#F4D35E");
-    std::string const forest = photo("forest.jpg", "gradient:#3FB950-#1F3F20");
-    std::string const party = video("Party.mp4", "3", "22050");
-    std::string const garden = video("Garden.mp4", "2", "48000");
-    std::string const music = (folder / "Waves.wav").string();
-    ASSERT_EQ(vistrel::testing::RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", music, "synth", "8",
-                  "sine", "220", "vol", "0.5" }),
-        0);
-    std::string const sunset = photo("sunset.jpg", "gradient:#E5484D-#F9A03F");
+    video("Party.mpg", "4", "48000", { "-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob" });
+    video("Garden.mkv", "3", "22050", { "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "libvorbis" });
 
     ui::ScriptedRequesters requesters;
-    int const code = vistrel::testing::RunProgramInProcess({}, [&](CMainFrame& frame) {
+    vistrel::testing::WithFileListAt(folder, [&](CMainFrame& frame, CAppListView& list) {
         vistrel::testing::NothingToSave forget;
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        shell::CRud4View* view = vistrel::testing::ArrangerOf(project);
-        ASSERT_NE(view, nullptr);
-        // Six drops, each a step of its own.
+        // Each drag from the list a step of its own.
         std::vector<std::vector<UndoStepObject>> steps { ObjectsOfStep(project) };
-        for (const std::string& file : { beach, forest, party, garden, music, sunset }) {
-            ASSERT_TRUE(vistrel::testing::DropFiles(*view, { file })) << file;
-            QCoreApplication::processEvents();
+        for (const char* file : { "Party.mpg", "Garden.mkv" }) {
+            ASSERT_NO_FATAL_FAILURE(vistrel::testing::DragRowsOntoStoryboard(list, project, folder, { file }));
+            vistrel::testing::Settle(120);
             steps.push_back(ObjectsOfStep(project));
             ASSERT_NE(steps.back(), steps[steps.size() - 2]) << file << " changed nothing";
         }
-        view->setFocus();
-        QTest::keyClick(view, Qt::Key_Tab);
-        vistrel::testing::Settle(120);
-        ZoomToWholeProjekt(project, true);
+        vistrel::testing::PressInView(frame, *vistrel::testing::ArrangerOf(project), Qt::Key_Tab);
         vistrel::testing::Settle(120);
         ASSERT_FALSE(StoryboardLayout().IsStoryboardDisplay(project)) << "Tab shows the timeline";
-        EXPECT_EQ(WronglyDrawn(view, project), "") << "after the drops";
+        EXPECT_EQ(WronglyDrawn(vistrel::testing::ArrangerOf(project), project), "") << "after the drops";
+        EXPECT_EQ(RowsEndingApart(vistrel::testing::ArrangerOf(project), project, "video-drop-undo-timeline.png"), "")
+            << "after the drops";
 
-        auto expectStep = [&](size_t step, const char* key) {
+        auto expectStep = [&](size_t step, const std::string& key) {
             ProjektInfo* shown = GetActiveProjekt();
             ASSERT_NE(shown, nullptr);
             EXPECT_EQ(ObjectsOfStep(shown), steps[step])
                 << key << " to step " << step << ": the objects are\n" << Described(ObjectsOfStep(shown))
                 << "where they were\n" << Described(steps[step]);
-            EXPECT_EQ(WronglyDrawn(vistrel::testing::ArrangerOf(shown), shown), "") << key << " to step " << step;
+            shell::CRud4View* view = vistrel::testing::ArrangerOf(shown);
+            EXPECT_EQ(WronglyDrawn(view, shown), "") << key << " to step " << step;
+            EXPECT_EQ(RowsEndingApart(view, shown, "video-drop-undo-" + key + "-" + std::to_string(step) + ".png"), "")
+                << key << " to step " << step;
         };
         for (size_t step = steps.size() - 1; step-- > 0;) {
             vistrel::testing::PressInView(frame, *vistrel::testing::ArrangerOf(GetActiveProjekt()), Qt::Key_Z,
                 Qt::ControlModifier);
-            expectStep(step, "Ctrl+Z");
+            expectStep(step, "ctrl-z");
         }
         for (size_t step = 1; step < steps.size(); ++step) {
             vistrel::testing::PressInView(frame, *vistrel::testing::ArrangerOf(GetActiveProjekt()), Qt::Key_Y,
                 Qt::ControlModifier);
-            expectStep(step, "Ctrl+Y");
+            expectStep(step, "ctrl-y");
         }
     });
-    EXPECT_EQ(code, 0);
     vistrel::testing::ExpectNoMessages(requesters);
 }
 
