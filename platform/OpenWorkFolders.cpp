@@ -29,8 +29,7 @@ void ForgetListedWorkFolder(const std::filesystem::path& folder)
 
 void RemoveListedWorkFolder(const std::filesystem::path& folder)
 {
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
+    RemoveWorkFolder(folder);
     ForgetListedWorkFolder(folder);
 }
 

@@ -184,9 +184,7 @@ LeftWorkFolder RemoveLeftWorkFolder(const std::filesystem::path& folder, std::ch
         return listed && ::rmdir(folder.c_str()) == 0 ? LeftWorkFolder::Removed : LeftWorkFolder::NotOurs;
     }
     RemoveNotedBeside(folder, before);
-    std::error_code gone;
-    std::filesystem::remove_all(folder, gone);
-    return gone ? LeftWorkFolder::NotOurs : LeftWorkFolder::Removed;
+    return RemoveWorkFolder(folder) ? LeftWorkFolder::Removed : LeftWorkFolder::NotOurs;
 }
 
 int RemoveStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds age)

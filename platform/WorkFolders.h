@@ -100,6 +100,28 @@ inline std::filesystem::path MakeWorkFolder(
     return {};
 }
 
+/// Removes the work folder `folder` with all it holds, its stamp last: a
+/// removal that is killed halfway leaves the folder stamped, for the
+/// start-up sweep to finish. False when something could not be removed.
+inline bool RemoveWorkFolder(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    bool ok = true;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error)
+        return error == std::errc::no_such_file_or_directory;
+    for (const std::filesystem::directory_entry& entry : entries) {
+        if (entry.path().filename() == kWorkFolderStampName)
+            continue;
+        std::error_code gone;
+        std::filesystem::remove_all(entry.path(), gone);
+        ok = ok && !gone;
+    }
+    std::error_code gone;
+    std::filesystem::remove_all(folder, gone);
+    return ok && !gone;
+}
+
 /// True when `folder` holds the stamp (a file, not a link, of exactly the
 /// stamp's text).
 inline bool IsStampedWorkFolder(const std::filesystem::path& folder)
