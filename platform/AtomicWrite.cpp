@@ -81,7 +81,9 @@ bool ReplaceWithTemporary(const std::filesystem::path& temporary, const std::fil
         } else {
             mode = 0666 & ~CurrentUmask();
         }
-        ok = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+        // Owner-only (as the start-up sweep takes a left temporary) until
+        // the last moment: the flush, which may take long, comes first.
+        ok = ::fsync(fd) == 0 && ::fchmod(fd, mode) == 0;
         ok = (::close(fd) == 0) && ok;
     }
     ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;

@@ -8,7 +8,12 @@
 //                                       letters or digits, mode 0600)
 //   ".<target>.vistrel-<pid>-<count>"  the same, counted by the process
 //   ".<target>.vistrel-export-XXXXXX"  an export's folder beside <target>
+//   "vistrel-export-XXXXXX"            an export's scratch folder
 //   "vistrel-disc-XXXXXX"              a disc image's work folder
+//
+// A name is no proof on its own that the program made the file: the sweep
+// removes a folder only when it carries the program's stamp as well
+// (WorkFolders.h), and a file only with the mode the writers give it.
 //
 // Header only: the disc-authoring library, which does not link the
 // platform library, names its temporaries with it too.
@@ -36,5 +41,9 @@ inline std::string TemporaryNameBeside(std::string_view targetName, std::string_
 /// "vistrel-disc-": a disc image's work folder is this and six letters or
 /// digits.
 inline std::string DiscWorkFolderPrefix() { return std::string(kTemporaryMarker) + "disc-"; }
+
+/// "vistrel-export-": an export's scratch folder (in the system's temporary
+/// folder) is this and six letters or digits.
+inline std::string ExportScratchFolderPrefix() { return std::string(kTemporaryMarker) + "export-"; }
 
 } // namespace vistrel

@@ -249,10 +249,7 @@ win::HRESULT ExportSlideshow(ProjektInfo* project, ExportWriterFactory factory, 
     if (created)
         writer->Release();
     SetProjektExportWriter(project, nullptr);
-    if (!privateFolder.empty()) {
-        std::error_code error;
-        std::filesystem::remove_all(privateFolder, error);
-    }
+    RemovePrivateTempFolder(privateFolder);
     if (switched) {
         ReopenVideoStreams(project, VideoDecodeFlags(), kExportSourceKinds);
         SetPictureAspectScale(1.0, 1.0);

@@ -229,10 +229,7 @@ namespace {
             // Each frame written showed its time in the transport: it shows
             // the play cursor again.
             RenderHostService().UpdateTransportDisplay(project, markedRange.start);
-            if (!scratch.empty()) {
-                std::error_code error;
-                std::filesystem::remove_all(scratch, error);
-            }
+            RemovePrivateTempFolder(scratch);
             DiscardExportStaging(s_writing.staging);
         }
         ProjektInfo* project;

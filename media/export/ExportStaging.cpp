@@ -1,29 +1,14 @@
 #include "media/export/ExportStaging.h"
 
+#include "platform/OpenWorkFolders.h"
 #include "platform/TemporaryNames.h"
+#include "platform/WorkFolders.h"
 
-#include <cstdlib>
 #include <system_error>
-#include <vector>
 
 namespace vistrel {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-    // mkdtemp makes the folder with mode 0700 under a name of its own.
-    fs::path MakeUniqueFolder(const fs::path& parent, const std::string& prefix)
-    {
-        std::string pattern = (parent / (prefix + "XXXXXX")).string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (!mkdtemp(buffer.data()))
-            return {};
-        return fs::path(buffer.data());
-    }
-
-} // namespace
 
 bool CreateExportStaging(ExportStaging& staging, const std::string& target)
 {
@@ -32,7 +17,9 @@ bool CreateExportStaging(ExportStaging& staging, const std::string& target)
     fs::path parent = path.parent_path();
     if (parent.empty())
         parent = ".";
-    fs::path folder = MakeUniqueFolder(parent, TemporaryNameBeside(path.filename().string(), "export-"));
+    // Listed before it is made, stamped first thing: a killed export's
+    // folder is found and told from the user's at a later start.
+    fs::path folder = MakeListedWorkFolder(parent, TemporaryNameBeside(path.filename().string(), "export-"));
     if (folder.empty())
         return false;
     staging.folder = folder;
@@ -64,6 +51,9 @@ bool PublishExportStaging(ExportStaging& staging)
     bool ok = true;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(staging.folder, error)) {
+        // The folder's own stamp goes with it.
+        if (entry.path().filename() == kWorkFolderStampName)
+            continue;
         std::error_code moveError;
         fs::rename(entry.path(), staging.targetFolder / entry.path().filename(), moveError);
         if (moveError)
@@ -77,10 +67,8 @@ bool PublishExportStaging(ExportStaging& staging)
 
 void DiscardExportStaging(ExportStaging& staging)
 {
-    if (!staging.folder.empty()) {
-        std::error_code error;
-        fs::remove_all(staging.folder, error);
-    }
+    if (!staging.folder.empty())
+        RemoveListedWorkFolder(staging.folder);
     staging.folder.clear();
     staging.targetFolder.clear();
 }
@@ -91,7 +79,13 @@ fs::path CreatePrivateTempFolder()
     fs::path const temp = fs::temp_directory_path(error);
     if (error)
         return {};
-    return MakeUniqueFolder(temp, std::string(kTemporaryMarker) + "export-");
+    return MakeListedWorkFolder(temp, ExportScratchFolderPrefix());
+}
+
+void RemovePrivateTempFolder(const fs::path& folder)
+{
+    if (!folder.empty())
+        RemoveListedWorkFolder(folder);
 }
 
 } // namespace vistrel

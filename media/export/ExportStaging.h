@@ -5,8 +5,10 @@
 // file) is written under a name nobody else uses and is moved over the
 // target's folder only when the export completed. The folder's name,
 // ".<target>.vistrel-export-XXXXXX", is one of the program's temporaries
-// (TemporaryNames.h): the start-up sweep removes one a killed export left. A cancelled or failed
-// export discards the folder and leaves whatever was there before.
+// (TemporaryNames.h), stamped and listed in the program folder as one it
+// has open (OpenWorkFolders.h): a later start removes one a killed export
+// left, in whatever folder. A cancelled or failed export discards the
+// folder and leaves whatever was there before.
 //
 // Also the private scratch folder of an export (the mixed sound), made in
 // the system's temporary folder.
@@ -32,15 +34,17 @@ std::string StagedPathOf(const ExportStaging& staging, const std::string& target
 /// the export is placed: beside the private folder. Any other path is its
 /// own answer. Writers that store the path of a file they wrote use it.
 std::string PlacedPathOf(const std::string& staged);
-/// Moves every file of the folder into the target's folder (over files of
+/// Moves every file the writer wrote into the folder into the target's folder (over files of
 /// the same names), then removes the folder. False when a move failed (the
 /// files not moved are removed with the folder).
 bool PublishExportStaging(ExportStaging& staging);
 /// Removes the folder and everything in it.
 void DiscardExportStaging(ExportStaging& staging);
 
-/// Makes a private folder (mode 0700) in the system's temporary folder;
-/// empty on failure.
+/// Makes a private folder (mode 0700) in the system's temporary folder,
+/// stamped and listed as the folder beside the target is; empty on failure.
 std::filesystem::path CreatePrivateTempFolder();
+/// Removes such a folder with all it holds, and its entry in the list.
+void RemovePrivateTempFolder(const std::filesystem::path& folder);
 
 } // namespace vistrel

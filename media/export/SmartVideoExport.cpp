@@ -74,8 +74,7 @@ CSmartVideoExport::~CSmartVideoExport()
     for (const Piece& piece : m_pieces)
         if (piece.item.sourceStream == 0 && piece.item.fileName[0])
             std::filesystem::remove(piece.item.fileName, error);
-    if (!m_folder.empty())
-        std::filesystem::remove_all(m_folder, error);
+    RemovePrivateTempFolder(m_folder);
 }
 
 int32_t CSmartVideoExport::Run() { return MixAudio() && BuildPieces() ? 1 : 0; }

@@ -5,6 +5,7 @@
 #include "media/helpers/TVNorm.h"
 #include "media/interfaces/ExportInterfaces.h"
 #include "media/writers/mpeg/GoMotionExport.h"
+#include "platform/OpenWorkFolders.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ui/Requesters.h"
 #include "platform/win/Library.h"
@@ -81,6 +82,10 @@ int LoadDiscLibrary(ProjektInfo* project, const char* name)
         return 0;
     }
     SetDiscTempDir(Settings().HDDirectory);
+    // Where the library lists the work folders it has open; one without
+    // the export lists none.
+    if (auto list = DiscExportAs<SetWorkFolderListFn>("SetWorkFolderList"))
+        list(OpenWorkFoldersList().string().c_str());
     int32_t const disc = CreateDiscForProject(project, GetDiscProjectName(GetDiscProject()));
     if (disc)
         SetDiscHandle(GetDiscProject(), disc);

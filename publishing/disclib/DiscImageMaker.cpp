@@ -2,23 +2,24 @@
 
 #include "publishing/disclib/DiscMenus.h"
 #include "platform/TemporaryNames.h"
+#include "platform/WorkFolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QXmlStreamWriter>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qldisc {
@@ -330,82 +331,203 @@ namespace {
     }
 
     /// A new, empty file beside `target` under a hidden unique name with the
-    /// program's marker (".<name>.vistrel-XXXXXX"), where a tool writes what
-    /// becomes `target` once it is whole; removed with the object unless
-    /// Publish took it.
+    /// program's marker (".<name>.vistrel-XXXXXX"), mode 0600, where a tool
+    /// writes what becomes `target` once it is whole; removed with the object
+    /// unless it was put in place.
     class ImageBeside {
     public:
+        // mkostemp, not QTemporaryFile: that one makes an unnamed file and
+        // names it with a hard link, which a FAT or exFAT folder refuses.
         explicit ImageBeside(const QString& target)
-            : m_file(QFileInfo(target).path() + QLatin1Char('/')
-                  + QString::fromStdString(vistrel::TemporaryNameBeside(
-                      QFileInfo(target).fileName().toStdString(), "XXXXXX")))
         {
-            m_made = m_file.open();
-            m_file.close();
+            QByteArray name = QFile::encodeName(QFileInfo(target).path() + QLatin1Char('/')
+                + QString::fromStdString(
+                    vistrel::TemporaryNameBeside(QFileInfo(target).fileName().toStdString(), "XXXXXX")));
+            int const fd = ::mkostemp(name.data(), O_CLOEXEC);
+            if (fd >= 0) {
+                ::close(fd);
+                m_path = QFile::decodeName(name);
+            }
         }
-        bool Made() const { return m_made; }
-        QString Path() const { return m_file.fileName(); }
+        ~ImageBeside()
+        {
+            if (!m_path.isEmpty() && !m_placed)
+                ::unlink(QFile::encodeName(m_path).constData());
+        }
+        ImageBeside(const ImageBeside&) = delete;
+        ImageBeside& operator=(const ImageBeside&) = delete;
+        bool Made() const { return !m_path.isEmpty(); }
+        QString Path() const { return m_path; }
+        /// Flushes the written file to disk.
+        bool Flush()
+        {
+            QFile written(Path());
+            bool const ok = written.open(QIODevice::ReadWrite) && ::fsync(written.handle()) == 0;
+            written.close();
+            return ok;
+        }
         /// Flushes the written file to disk and renames it over `target`
-        /// (the earlier file stays whole until that moment).
+        /// (the earlier file stays whole until that moment), which is then
+        /// made readable to others. Until the rename it stays owner-only, as
+        /// the start-up sweep takes what a killed making leaves.
         bool Publish(const QString& target)
         {
-            if (!Complete() || std::rename(QFile::encodeName(Path()).constData(), QFile::encodeName(target).constData()) != 0)
+            if (!Flush() || std::rename(QFile::encodeName(Path()).constData(), QFile::encodeName(target).constData()) != 0)
                 return false;
-            m_file.setAutoRemove(false);
+            m_placed = true;
+            MakeReadable(target);
             return true;
         }
-        /// Flushes the written file to disk and gives it a second name of
-        /// its own beside it, "<base>.XXXXXX.<extension>", that no file had
-        /// (never over another); that name, or empty on failure. The hidden
-        /// name goes with the object.
-        QString PublishUnderOwnName(const QString& base, const QString& extension)
+        /// The file was renamed away by the caller.
+        void Placed() { m_placed = true; }
+
+        /// A file of the user's, readable as the tool's own output was.
+        static void MakeReadable(const QString& path)
         {
-            if (!Complete())
-                return {};
-            QString const folder = QFileInfo(Path()).path() + QLatin1Char('/');
-            static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-            for (int attempt = 0; attempt < 100; ++attempt) {
-                QString letters;
-                for (int i = 0; i < 6; ++i)
-                    letters += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
-                QString const own = folder + base + QLatin1Char('.') + letters + QLatin1Char('.') + extension;
-                if (::link(QFile::encodeName(Path()).constData(), QFile::encodeName(own).constData()) == 0)
-                    return own;
-                if (errno != EEXIST)
-                    return {};
-            }
-            return {};
+            ::chmod(QFile::encodeName(path).constData(), 0644);
         }
 
     private:
-        bool Complete()
-        {
-            QFile written(Path());
-            if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
-                return false;
-            written.close();
-            // A file of the user's, readable as the tool's own output was.
-            return written.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                | QFileDevice::ReadOther);
-        }
-
-        QTemporaryFile m_file;
-        bool m_made = false;
+        QString m_path;
+        bool m_placed = false;
     };
 
-    /// Gives the file `image` the name `place` as well, put in place by a
-    /// rename: a hard link, or a copy where the file system has none.
-    bool AlsoAt(const QString& image, const QString& place)
+    /// Where a video CD's files go: beside the work folder `work`, which
+    /// notes each file it puts there under a name of its own before the file
+    /// is made (WorkFolders.h). A making killed before the cue sheet `cue`
+    /// names such a file leaves it, and the start-up sweep removes it with
+    /// the work folder.
+    class FilesBeside {
+    public:
+        FilesBeside(const QString& work, const QString& cue)
+            : m_work(QFile::encodeName(work).toStdString())
+            , m_cue(QFileInfo(cue).fileName().toStdString())
+            // Noted only where the sweep finds them: beside the work folder.
+            , m_beside(QFileInfo(QFileInfo(work).absolutePath()).canonicalFilePath()
+                  == QFileInfo(QFileInfo(cue).absolutePath()).canonicalFilePath())
+        {
+        }
+        /// Notes `path`, about to be made; false when the note failed.
+        bool Note(const QString& path) const
+        {
+            return !m_beside || vistrel::NoteBesideWorkFolder(m_work, QFileInfo(path).fileName().toStdString(), m_cue);
+        }
+        /// Takes back the note of `path` (another file had the name).
+        void Forget(const QString& path) const
+        {
+            if (m_beside)
+                vistrel::NoteBesideWorkFolder(m_work, QFileInfo(path).fileName().toStdString(), {});
+        }
+
+    private:
+        std::string m_work;
+        std::string m_cue;
+        bool m_beside;
+    };
+
+    bool Exists(const QString& path)
     {
-        ImageBeside second(place);
-        if (!second.Made())
+        struct stat facts { };
+        return ::lstat(QFile::encodeName(path).constData(), &facts) == 0 || errno != ENOENT;
+    }
+
+    /// Puts the written file `hidden` in place under a name of its own,
+    /// "<base>.XXXXXX.<extension>" beside it, that no file had (never over
+    /// another): the name is noted, then taken (made exclusively), then the
+    /// file renamed onto it, which needs no hard links. The file is readable to others once
+    /// there. That name, or empty on failure.
+    QString PlaceUnderOwnName(ImageBeside& hidden, const FilesBeside& notes, const QString& base, const QString& extension)
+    {
+        if (!hidden.Flush())
+            return {};
+        QString const folder = QFileInfo(hidden.Path()).path() + QLatin1Char('/');
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            QString const own = folder + base + QLatin1Char('.') + QString::fromStdString(vistrel::RandomWorkLetters())
+                + QLatin1Char('.') + extension;
+            QByteArray const name = QFile::encodeName(own);
+            if (Exists(own))
+                continue;
+            if (!notes.Note(own))
+                return {};
+            int const fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                notes.Forget(own);
+                if (errno == EEXIST)
+                    continue;
+                return {};
+            }
+            ::close(fd);
+            if (std::rename(QFile::encodeName(hidden.Path()).constData(), name.constData()) != 0) {
+                ::unlink(name.constData());
+                return {};
+            }
+            hidden.Placed();
+            ImageBeside::MakeReadable(own);
+            return own;
+        }
+        return {};
+    }
+
+    /// Copies the file `from` into a new file `to`, made owner-only and
+    /// exclusively, flushed to disk. False (and no `to`) on failure.
+    bool CopyIntoNewFile(const QString& from, const QString& to)
+    {
+        QFile source(from);
+        QByteArray const name = QFile::encodeName(to);
+        int const fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
             return false;
-        QByteArray const name = QFile::encodeName(second.Path());
-        ::unlink(name.constData());
-        if (::link(QFile::encodeName(image).constData(), name.constData()) != 0
-            && !QFile::copy(image, second.Path()))
-            return false;
-        return second.Publish(place);
+        bool ok = source.open(QIODevice::ReadOnly);
+        while (ok) {
+            QByteArray const block = source.read(1 << 20);
+            if (block.isEmpty()) {
+                ok = source.error() == QFileDevice::NoError;
+                break;
+            }
+            for (qsizetype done = 0; ok && done < block.size();) {
+                ssize_t const n = ::write(fd, block.constData() + done, size_t(block.size() - done));
+                ok = n > 0 || (n < 0 && errno == EINTR);
+                done += n > 0 ? n : 0;
+            }
+        }
+        ok = ok && ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+        if (!ok)
+            ::unlink(name.constData());
+        return ok;
+    }
+
+    /// Gives the file `image` the name `place` as well, put in place by a
+    /// rename from a hidden name beside it, noted first: a hard link, or a
+    /// copy where the file system has none (a FAT or exFAT stick).
+    bool AlsoAt(const QString& image, const QString& place, const FilesBeside& notes)
+    {
+        QString const folder = QFileInfo(place).path() + QLatin1Char('/');
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            QString const second = folder
+                + QString::fromStdString(vistrel::TemporaryNameBeside(
+                    QFileInfo(place).fileName().toStdString(), vistrel::RandomWorkLetters()));
+            QByteArray const name = QFile::encodeName(second);
+            if (Exists(second))
+                continue;
+            if (!notes.Note(second))
+                return false;
+            if (::link(QFile::encodeName(image).constData(), name.constData()) != 0) {
+                if (errno == EEXIST) {
+                    notes.Forget(second);
+                    continue;
+                }
+                if (!CopyIntoNewFile(image, second))
+                    return false;
+            }
+            if (std::rename(name.constData(), QFile::encodeName(place).constData()) != 0) {
+                ::unlink(name.constData());
+                return false;
+            }
+            ImageBeside::MakeReadable(place);
+            return true;
+        }
+        return false;
     }
 
     /// The cue sheet of a video CD's image at `image`: "<base>.cue" beside.
@@ -574,8 +696,23 @@ namespace {
         // two as a pair: the new image goes in under a name of its own,
         // beside the earlier one, and the cue sheet that names it replaces
         // the earlier sheet last. Until then the earlier sheet names the
-        // earlier image, whole.
-        QString const own = writtenImage.PublishUnderOwnName(place.completeBaseName(), place.suffix());
+        // earlier image, whole. Each file put beside under a name of its
+        // own is noted in the work folder first: a killed making leaves
+        // nothing a later start does not find.
+        FilesBeside const notes(work, cue);
+        QString const earlier = ImageOfCue(cue);
+        // The earlier image under a name of its own goes once no sheet names
+        // it: only one of this disc's (its image's name with six letters).
+        QFileInfo const old(earlier);
+        static QRegularExpression const ownLetters(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+        QString const between = old.completeBaseName().mid(place.completeBaseName().size());
+        bool const earlierOwn = !earlier.isEmpty() && old.path() == place.path() && old.suffix() == place.suffix()
+            && old.completeBaseName().startsWith(place.completeBaseName()) && ownLetters.match(between).hasMatch();
+        if (earlierOwn && !notes.Note(earlier)) {
+            message = "The disc image could not be put in place beside " + image.toStdString() + ".";
+            return false;
+        }
+        QString const own = PlaceUnderOwnName(writtenImage, notes, place.completeBaseName(), place.suffix());
         if (own.isEmpty()) {
             message = "The disc image could not be put in place beside " + image.toStdString() + ".";
             return false;
@@ -589,26 +726,23 @@ namespace {
         QByteArray text = sheet.readAll();
         sheet.close();
         text.replace("\"" + QFile::encodeName(writtenImage.Path()) + "\"", "\"" + QFile::encodeName(own) + "\"");
-        QString const earlier = ImageOfCue(cue);
+        // "<base>.bin", the image for readers that take it by the sheet's
+        // name (as libcdio's do: "<base>.bin" for "<base>.cue"), is the
+        // earlier image until the new sheet is in place: it goes first,
+        // so that no such reader pairs the new sheet with the earlier image.
+        // (An earlier sheet that names it keeps it.)
+        if (earlier != image)
+            ::unlink(QFile::encodeName(image).constData());
         if (!WriteText(writtenCue.Path(), text) || !writtenCue.Publish(cue)) {
             message = "The cue sheet could not be put in place at " + cue.toStdString() + ".";
             QFile::remove(own);
             return false;
         }
-        // Readers that take the image beside a cue sheet by its name (as
-        // libcdio's do: "<base>.bin" for "<base>.cue") find the new one
-        // there too.
-        if (!AlsoAt(own, image)) {
+        if (!AlsoAt(own, image, notes)) {
             message = "The disc image could not be put in place at " + image.toStdString() + ".";
             return false;
         }
-        // The earlier image under a name of its own, which no sheet names
-        // now: only one of this disc's (its image's name with six letters).
-        QFileInfo const old(earlier);
-        static QRegularExpression const ownLetters(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
-        QString const between = old.completeBaseName().mid(place.completeBaseName().size());
-        if (!earlier.isEmpty() && earlier != own && old.path() == place.path() && old.suffix() == place.suffix()
-            && old.completeBaseName().startsWith(place.completeBaseName()) && ownLetters.match(between).hasMatch())
+        if (earlierOwn && earlier != own)
             QFile::remove(earlier);
         return true;
     }
@@ -636,17 +770,28 @@ bool MakeDiscImage(const Disc& disc, const std::string& imagePath, std::string& 
         return false;
     }
     // The work files live in a folder of their own that only this user can
-    // read (QTemporaryDir makes it with mode 0700) and that goes afterwards.
-    QTemporaryDir work(
-        QDir(QString::fromStdString(Lib().tempFolder))
-            .filePath(QString::fromStdString(vistrel::DiscWorkFolderPrefix()) + QStringLiteral("XXXXXX")));
-    if (!work.isValid()) {
+    // read (mode 0700), stamped as the program's and listed as open first
+    // (WorkFolders.h), that goes afterwards.
+    struct WorkFolder {
+        std::filesystem::path list;
+        std::filesystem::path path;
+        ~WorkFolder()
+        {
+            if (!path.empty())
+                vistrel::RemoveWorkFolder(path);
+            vistrel::UnlistWorkFolder(list, path);
+        }
+    } work { Lib().workFolderList, {} };
+    work.path = vistrel::MakeWorkFolder(Lib().tempFolder, vistrel::DiscWorkFolderPrefix(),
+        [&work](const std::filesystem::path& folder) { return work.list.empty() || vistrel::ListWorkFolder(work.list, folder); });
+    if (work.path.empty()) {
         message = "No work folder could be made in the temporary folder.";
         return false;
     }
+    QString const workPath = QFile::decodeName(work.path.c_str());
     QString const image = QString::fromStdString(imagePath);
-    bool const made = disc.type == kDiscTypeDvd ? MakeDvd(disc, work.path(), image, message)
-                                                : MakeVideoCd(disc, work.path(), image, message);
+    bool const made = disc.type == kDiscTypeDvd ? MakeDvd(disc, workPath, image, message)
+                                                : MakeVideoCd(disc, workPath, image, message);
     if (made)
         message = "The disc image was written to "
             + (disc.type == kDiscTypeDvd ? imagePath : CueSheetPath(image).toStdString()) + ".";

@@ -72,6 +72,14 @@ QL_EXPORT int32_t SetTempDir(const char* folder)
     return 0;
 }
 
+QL_EXPORT int32_t SetWorkFolderList(const char* folder)
+{
+    if (!folder || !*folder)
+        return 1;
+    Lib().workFolderList = folder;
+    return 0;
+}
+
 QL_EXPORT int32_t CreateVideoDisc(DiscRecord* record)
 {
     if (!Lib().initialised || !record || record->size != sizeof(DiscRecord))

@@ -152,6 +152,9 @@ enum : int {
 using InitQLDLLFn = int32_t (*)(const DiscLibraryInit* init);
 using GetDllVersionNrFn = int32_t (*)();
 using SetTempDirFn = int32_t (*)(const char* folder);
+/// Optional: the folder where the library lists the work folders it has
+/// open, so that a later start finds those a killed run left.
+using SetWorkFolderListFn = int32_t (*)(const char* folder);
 using CreateVideoDiscFn = int32_t (*)(DiscRecord* record);
 using DiscMovieFn = int32_t (*)(int32_t disc, void* project);
 using GetVideoDiscPropFn = int32_t (*)(int32_t disc, DiscRecord* record);

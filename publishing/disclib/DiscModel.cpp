@@ -143,8 +143,10 @@ namespace {
         struct stat old { };
         mode_t const mode = ::stat(place.constData(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777
                                                                                        : 0666 & ~CurrentUmask();
-        if (file.write(bytes) != bytes.size() || !file.flush() || ::fchmod(file.handle(), mode) != 0
-            || ::fsync(file.handle()) != 0)
+        // Owner-only (as the start-up sweep takes a left temporary) until
+        // the last moment: the flush, which may take long, comes first.
+        if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0
+            || ::fchmod(file.handle(), mode) != 0)
             return false;
         file.close();
         if (std::rename(name.constData(), place.constData()) != 0)

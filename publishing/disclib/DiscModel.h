@@ -35,6 +35,7 @@ struct Library {
     DiscLibraryInit init {};
     bool initialised = false;
     std::string tempFolder;
+    std::string workFolderList; ///< empty: work folders are not listed
     std::map<int32_t, Disc> discs;
     int32_t nextDisc = 1;
     std::map<uint32_t, ChapterData> chapters;

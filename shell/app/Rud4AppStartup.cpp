@@ -31,6 +31,7 @@
 #include "media/writers/AviExportDlg.h"
 #include "resources/StringTable.h"
 #include "platform/ProgramFolder.h"
+#include "platform/OpenWorkFolders.h"
 #include "platform/StaleTemporaries.h"
 #include "platform/ui/ClipboardFormats.h"
 #include "platform/ui/KeyTracker.h"
@@ -289,6 +290,8 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     for (const std::string& folder : { Settings().HDDirectory, Settings().ProjectPath, ProgramFolder().string() })
         if (!folder.empty())
             RemoveStaleTemporaries(folder);
+    // And the work folders it listed as open, wherever they are.
+    RemoveLeftListedWorkFolders(kStaleTemporaryAge);
 
     run.docTemplate = std::make_unique<CRudMultiDocTemplate>(nullptr);
     run.frame = std::make_unique<CMainFrame>();

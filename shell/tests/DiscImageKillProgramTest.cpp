@@ -3,7 +3,9 @@
 // hard) while it makes a DVD image over an earlier one. The earlier image is
 // byte for byte as it was after every kill. A run that is not killed leaves
 // no hidden temporary beside the image. A VCD's cue sheet and image are
-// replaced as a pair, whenever the making is killed.
+// replaced as a pair, whenever the making is killed, and where the folder
+// has no hard links. What a kill leaves is looked at as it lies, and a
+// later start (the files aged) leaves the image and nothing of the making.
 
 #include "controls/tests/SkinTestSupport.h"
 #include "engine/core/ProgramSettings.h"
@@ -18,6 +20,7 @@
 #include "shell/tests/DiscSupport.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/StartInHome.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -31,9 +34,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
+#include <vector>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -47,6 +53,9 @@ using vistrel::testing::FindShown;
 
 constexpr const char* kDiscFolderVariable = "VISTREL_DISC_FOLDER";
 constexpr const char* kDiscTypeVariable = "VISTREL_DISC_TYPE";
+// The library that refuses hard links (built beside the tests), for a
+// child that makes its image as on a FAT or exFAT stick.
+constexpr const char* kDiscNoLinksVariable = "VISTREL_DISC_NO_LINKS";
 
 // Run in a fresh process by the test below: the disc workspace's New, a
 // photo dropped on its slideshow, "Make disc image" into the folder given
@@ -54,6 +63,9 @@ constexpr const char* kDiscTypeVariable = "VISTREL_DISC_TYPE";
 void MakeTheDiscImageInAChild()
 {
     const char* folder = std::getenv(kDiscFolderVariable);
+    // The program folder the test gave (with the temporary folder in its
+    // ini file), shared with the later starts.
+    ::setenv("VISTREL_HOME", std::getenv(vistrel::testing::kStartHomeVariable), 1);
     const int type = std::atoi(std::getenv(kDiscTypeVariable) ? std::getenv(kDiscTypeVariable) : "0");
     ui::ScriptedRequesters requesters;
     std::string status;
@@ -102,16 +114,34 @@ struct DiscChild {
     pid_t pid = -1;
 };
 
+// The program folder of the children of a test whose temporary folder is
+// `folder`: beside it, its ini file naming it.
+fs::path DiscHome(const fs::path& folder)
+{
+    const fs::path home = folder.parent_path() / "home";
+    if (!fs::exists(home / "vistrel.ini"))
+        vistrel::testing::WriteStartIni(home, folder);
+    return home;
+}
+
 // Starts the child case in a process group of its own (the tools it starts
-// join it), its standard error into `errors`.
-DiscChild StartDiscChild(const fs::path& folder, int type, const fs::path& errors)
+// join it), its standard error into `errors`; without hard links when
+// `noLinks` names the library that refuses them.
+DiscChild StartDiscChild(const fs::path& folder, int type, const fs::path& errors, const std::string& noLinks = {})
 {
     std::error_code error;
     const std::string self = fs::read_symlink("/proc/self/exe", error).string();
-    const vistrel::testing::ExecArguments exec({ self, "--gtest_filter=DiscImageKillChild.*" },
-        { { "QT_QPA_PLATFORM", "offscreen" }, { kDiscFolderVariable, folder.string() },
-            { kDiscTypeVariable, std::to_string(type) } },
-        { "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX" });
+    std::vector<std::pair<std::string, std::string>> set { { "QT_QPA_PLATFORM", "offscreen" },
+        { kDiscFolderVariable, folder.string() }, { kDiscTypeVariable, std::to_string(type) },
+        { vistrel::testing::kStartHomeVariable, DiscHome(folder).string() } };
+    if (!noLinks.empty()) {
+        set.push_back({ "LD_PRELOAD", noLinks });
+        // The sanitizer's runtime comes second in the list then.
+        const char* own = std::getenv("ASAN_OPTIONS");
+        set.push_back({ "ASAN_OPTIONS", std::string(own ? own : "") + ":verify_asan_link_order=0" });
+    }
+    const vistrel::testing::ExecArguments exec(
+        { self, "--gtest_filter=DiscImageKillChild.*" }, set, { "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX" });
     DiscChild child;
     child.pid = ::fork();
     if (child.pid == 0) {
@@ -127,24 +157,50 @@ DiscChild StartDiscChild(const fs::path& folder, int type, const fs::path& error
     return child;
 }
 
-// True once the making has begun: its work folder is there.
-bool Making(const fs::path& folder)
+// The names in `folder`.
+std::set<std::string> NamesIn(const fs::path& folder)
 {
+    std::set<std::string> names;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-        if (entry.path().filename().string().rfind("vistrel-disc-", 0) == 0)
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// What lies below `folder`: each path with its mode and how many seconds
+// ago it was written, for a failure's message.
+std::string DescribeTree(const fs::path& folder)
+{
+    std::string text;
+    std::error_code error;
+    for (auto entry = fs::recursive_directory_iterator(folder, error); !error && entry != fs::recursive_directory_iterator();
+         entry.increment(error)) {
+        struct stat facts { };
+        if (::lstat(entry->path().c_str(), &facts) == 0)
+            text += entry->path().string() + " " + std::to_string(facts.st_mode & 07777) + " "
+                + std::to_string(::time(nullptr) - facts.st_mtime) + " s " + std::to_string(facts.st_size) + " bytes\n";
+    }
+    return text;
+}
+
+// True once the making has begun: a work folder is there that was not in
+// `before` (a killed making's stays until a later start).
+bool Making(const fs::path& folder, const std::set<std::string>& before)
+{
+    for (const std::string& name : NamesIn(folder))
+        if (name.rfind("vistrel-disc-", 0) == 0 && !before.count(name))
             return true;
     return false;
 }
 
 // True once the DVD-Video folder is complete (dvdauthor writes the video
 // manager's information file last) and the image is about to be written.
-bool Authored(const fs::path& folder)
+bool Authored(const fs::path& folder, const std::set<std::string>& before)
 {
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-        if (entry.path().filename().string().rfind("vistrel-disc-", 0) == 0
-            && fs::exists(entry.path() / "dvd" / "VIDEO_TS" / "VIDEO_TS.IFO", error))
+    for (const std::string& name : NamesIn(folder))
+        if (name.rfind("vistrel-disc-", 0) == 0 && !before.count(name)
+            && fs::exists(folder / name / "dvd" / "VIDEO_TS" / "VIDEO_TS.IFO", error))
             return true;
     return false;
 }
@@ -209,9 +265,9 @@ TEST(DiscImageKill, TheEarlierImageIsWholeAfterAKillAtAnyMoment)
     // complete DVD-Video folder until the work folder is gone.
     DiscChild first = StartDiscChild(folder, 0, errors);
     ASSERT_GT(first.pid, 0);
-    WaitUntil(first.pid, [&] { return Making(folder); });
-    const auto toAuthored = WaitUntil(first.pid, [&] { return Authored(folder); });
-    const auto writing = WaitUntil(first.pid, [&] { return !Making(folder); });
+    WaitUntil(first.pid, [&] { return Making(folder, {}); });
+    const auto toAuthored = WaitUntil(first.pid, [&] { return Authored(folder, {}); });
+    const auto writing = WaitUntil(first.pid, [&] { return !Making(folder, {}); });
     ASSERT_EQ(WaitFor(first.pid), 0) << vistrel::testing::ReadText(errors);
     ASSERT_TRUE(fs::exists(image));
     EXPECT_TRUE(HiddenFiles(folder).empty()) << HiddenFiles(folder).front();
@@ -227,11 +283,12 @@ TEST(DiscImageKill, TheEarlierImageIsWholeAfterAKillAtAnyMoment)
     int beforeTheEnd = 0;
     for (int kill = 0; kill < 10; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
+        const std::set<std::string> before = NamesIn(folder);
         DiscChild child = StartDiscChild(folder, 0, errors);
         ASSERT_GT(child.pid, 0);
-        WaitUntil(child.pid, [&] { return Making(folder); });
+        WaitUntil(child.pid, [&] { return Making(folder, before); });
         if (kill % 2 == 1)
-            WaitUntil(child.pid, [&] { return Authored(folder); });
+            WaitUntil(child.pid, [&] { return Authored(folder, before); });
         std::this_thread::sleep_for(
             std::chrono::milliseconds(kill % 2 == 1 ? inWriting(random) : anywhere(random)));
         ::kill(-child.pid, SIGKILL);
@@ -244,14 +301,14 @@ TEST(DiscImageKill, TheEarlierImageIsWholeAfterAKillAtAnyMoment)
             EXPECT_TRUE(WholeIso(now)) << "the kill left half an image (" << now.size() << " bytes)";
             earlier = now;
         }
-        // The killed making's work folder and hidden image go before the
-        // next.
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-            if (entry.path().filename().string().rfind("vistrel-disc-", 0) == 0
-                || entry.path().filename().string().front() == '.')
-                fs::remove_all(entry.path());
     }
     EXPECT_GE(beforeTheEnd, 3) << "most kills came after the image was made";
+    // What the kills left (work folders, hidden images) a start takes, once
+    // old; the image stays.
+    vistrel::testing::AgeTwoDaysBelow(folder);
+    ASSERT_EQ(vistrel::testing::StartProgramInHome(DiscHome(folder), errors), 0) << vistrel::testing::ReadText(errors);
+    EXPECT_EQ(NamesIn(folder), (std::set<std::string> { "New.iso", "Photo.jpg" })) << DescribeTree(folder);
+    EXPECT_EQ(vistrel::testing::ReadText(image), earlier);
 }
 
 // The image the cue sheet at `cue` names (its FILE line); empty when none.
@@ -268,7 +325,7 @@ fs::path ImageOfCue(const fs::path& cue)
 
 // Starts a VCD's making in `folder` and kills it (its process group) the
 // moment a name `at` accepts appears in the folder (made, linked or renamed
-// there); false when the making ended first.
+// there: `moved` tells which); false when the making ended first.
 template <class At> bool KillTheMakingWhenANameAppears(const fs::path& folder, const fs::path& errors, At at)
 {
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -283,7 +340,7 @@ template <class At> bool KillTheMakingWhenANameAppears(const fs::path& folder, c
             const ssize_t n = ::read(watch, events, sizeof events);
             for (ssize_t i = 0; i < n && !killed;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(events + i);
-                if (event->len > 0 && at(std::string(event->name)))
+                if (event->len > 0 && at(std::string(event->name), (event->mask & IN_MOVED_TO) != 0))
                     killed = ::kill(-child.pid, SIGKILL) == 0;
                 i += ssize_t(sizeof(inotify_event) + event->len);
             }
@@ -298,12 +355,42 @@ template <class At> bool KillTheMakingWhenANameAppears(const fs::path& folder, c
     return killed;
 }
 
-// A video CD's image and cue sheet are a pair to a reader: killed while it
-// puts a new image in place, the making leaves the cue sheet in place
-// naming the image made with it (the earlier one, byte for byte, or the
-// new one, whole). A making that ends leaves no hidden temporary, a cue
-// sheet that names its image where it lies (and "New.bin" the same image),
-// and not the earlier image.
+// The folder of a video CD's making holds its pair and nothing else: the
+// photo, the cue sheet, the image it names (beside it, whole as vcd-info
+// reads it), and "New.bin" only as that same image.
+void ExpectOnlyThePair(const fs::path& folder)
+{
+    const fs::path cue = folder / "New.cue";
+    const fs::path image = ImageOfCue(cue);
+    ASSERT_TRUE(fs::exists(image)) << "the cue sheet names no image: " << vistrel::testing::ReadText(cue);
+    EXPECT_EQ(image.parent_path(), folder);
+    std::set<std::string> expected { "Photo.jpg", "New.cue", image.filename().string() };
+    if (fs::exists(folder / "New.bin")) {
+        expected.insert("New.bin");
+        EXPECT_EQ(vistrel::testing::ReadText(folder / "New.bin"), vistrel::testing::ReadText(image))
+            << "New.bin is another image than the one its cue sheet names";
+    }
+    EXPECT_EQ(NamesIn(folder), expected);
+    // The image is one vcdimager made whole: libcdio's reader, given the
+    // sheet and the image it names (in a folder of their own, under the
+    // names it looks for), finds the disc's tracks and files.
+    vistrel::testing::TempDir pair;
+    fs::copy_file(cue, pair / "pair.cue");
+    fs::copy_file(image, pair / "pair.bin");
+    std::string said;
+    EXPECT_EQ(vistrel::testing::RunProgram({ "vcd-info", "--no-banner", "--cue-file", (pair / "pair.cue").string() }, &said), 0)
+        << said;
+    EXPECT_NE(said.find("MPEG"), std::string::npos) << said;
+}
+
+// A video CD's image and cue sheet are a pair to a reader: killed at each
+// step of putting a new image in place, the making leaves the cue sheet in
+// place naming the image made with it (the earlier one, byte for byte, or
+// the new one, whole); looked at as the kill left it, and again after a
+// later start (the files aged), which leaves only that pair. A making that
+// ends leaves no hidden temporary, a cue sheet that names its image where
+// it lies (and "New.bin" the same image), and not the earlier image; also
+// where the folder has no hard links.
 TEST(DiscImageKill, AVideoCdsCueSheetAndImageAreReplacedAsAPair)
 {
     ASSERT_TRUE(vistrel::testing::HaveProgram("vcdimager"))
@@ -318,35 +405,49 @@ TEST(DiscImageKill, AVideoCdsCueSheetAndImageAreReplacedAsAPair)
                       { "convert", "-size", "320x240", colour, (folder / "Photo.jpg").string() }),
             0);
     };
-    auto make = [&] {
-        DiscChild child = StartDiscChild(folder, 1, errors);
+    auto make = [&](const std::string& noLinks) {
+        DiscChild child = StartDiscChild(folder, 1, errors, noLinks);
         ASSERT_GT(child.pid, 0);
         ASSERT_EQ(WaitFor(child.pid), 0) << vistrel::testing::ReadText(errors);
         EXPECT_TRUE(HiddenFiles(folder).empty()) << HiddenFiles(folder).front();
-        ASSERT_TRUE(fs::exists(ImageOfCue(cue))) << vistrel::testing::ReadText(cue);
-        EXPECT_EQ(ImageOfCue(cue).parent_path(), folder);
-        EXPECT_GT(fs::file_size(ImageOfCue(cue)), 100000u);
+        ExpectOnlyThePair(folder);
         // Readers that take "New.bin" beside "New.cue" (libcdio's) find it.
-        EXPECT_TRUE(fs::equivalent(folder / "New.bin", ImageOfCue(cue)));
+        EXPECT_TRUE(fs::exists(folder / "New.bin"));
     };
     photo("xc:red");
-    make();
+    make({});
+    EXPECT_TRUE(fs::equivalent(folder / "New.bin", ImageOfCue(cue)));
     std::string earlierCue = vistrel::testing::ReadText(cue);
     std::string earlierImage = vistrel::testing::ReadText(ImageOfCue(cue));
 
-    // Killed as the new image comes into the folder, and as the new cue
-    // sheet does: another picture each time, so that each image differs.
-    const struct {
+    // Killed at each step: as the tool's hidden image is made, as the new
+    // image takes its own name and as it is renamed onto it, as the new cue
+    // sheet comes in, as "New.bin" is given a second name and as that comes
+    // in. Another picture each time, so that each image differs.
+    struct Kill {
         const char* colour;
-        bool (*at)(const std::string& name);
-    } kills[] = {
-        { "xc:blue", [](const std::string& name) { return name.front() != '.' && fs::path(name).extension() == ".bin"; } },
-        { "xc:green", [](const std::string& name) { return name == "New.cue"; } },
+        bool (*at)(const std::string& name, bool moved);
     };
-    for (const auto& kill : kills) {
+    static int s_hiddenImages = 0;
+    const Kill kills[] = {
+        { "xc:blue", [](const std::string& name, bool) { return name.rfind(".New.bin.vistrel-", 0) == 0; } },
+        { "xc:green",
+            [](const std::string& name, bool moved) { return !moved && name.size() == 14 && name.rfind("New.", 0) == 0; } },
+        { "xc:orange",
+            [](const std::string& name, bool moved) { return moved && name.size() == 14 && name.rfind("New.", 0) == 0; } },
+        { "xc:purple", [](const std::string& name, bool moved) { return moved && name == "New.cue"; } },
+        { "xc:cyan",
+            [](const std::string& name, bool) {
+                return name.rfind(".New.bin.vistrel-", 0) == 0 && ++s_hiddenImages == 2;
+            } },
+        { "xc:white", [](const std::string& name, bool moved) { return moved && name == "New.bin"; } },
+    };
+    for (const Kill& kill : kills) {
         SCOPED_TRACE(kill.colour);
         photo(kill.colour);
+        s_hiddenImages = 0;
         ASSERT_TRUE(KillTheMakingWhenANameAppears(folder, errors, kill.at)) << vistrel::testing::ReadText(errors);
+        // As the kill left it.
         const std::string nowCue = vistrel::testing::ReadText(cue);
         const fs::path nowImage = ImageOfCue(cue);
         ASSERT_TRUE(fs::exists(nowImage)) << "the cue sheet names no image: " << nowCue;
@@ -357,17 +458,35 @@ TEST(DiscImageKill, AVideoCdsCueSheetAndImageAreReplacedAsAPair)
             earlierCue = nowCue;
             earlierImage = vistrel::testing::ReadText(nowImage);
         }
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-            if (entry.path().filename().string().rfind("vistrel-disc-", 0) == 0
-                || entry.path().filename().string().front() == '.')
-                fs::remove_all(entry.path());
+        // After a later start.
+        vistrel::testing::AgeTwoDaysBelow(folder);
+        ASSERT_EQ(vistrel::testing::StartProgramInHome(DiscHome(folder), errors), 0)
+            << vistrel::testing::ReadText(errors);
+        EXPECT_EQ(vistrel::testing::ReadText(cue), earlierCue);
+        EXPECT_TRUE(vistrel::testing::ReadText(ImageOfCue(cue)) == earlierImage) << "the start changed the pair";
+        ExpectOnlyThePair(folder);
     }
 
     const fs::path before = ImageOfCue(cue);
     photo("xc:yellow");
-    make();
+    make({});
     EXPECT_NE(ImageOfCue(cue), before);
     EXPECT_FALSE(fs::exists(before)) << "the earlier image stays";
+
+    // Where the folder refuses hard links, as a FAT or exFAT stick does:
+    // the pair is made all the same, "New.bin" a copy of the image, and the
+    // earlier image goes.
+    std::error_code error;
+    const std::string noLinks = (fs::read_symlink("/proc/self/exe", error).parent_path() / "libvistrel_nolinks.so").string();
+    ASSERT_TRUE(fs::exists(noLinks)) << noLinks;
+    for (const char* colour : { "xc:magenta", "xc:yellow" }) {
+        SCOPED_TRACE(colour);
+        const fs::path earlier = ImageOfCue(cue);
+        photo(colour);
+        make(noLinks);
+        EXPECT_FALSE(fs::equivalent(folder / "New.bin", ImageOfCue(cue))) << "a hard link where none were to be had";
+        EXPECT_FALSE(fs::exists(earlier)) << "the earlier image stays";
+    }
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "controls/kit/SctrlTree.h"
 #include "controls/tests/DialogRunnerScope.h"
 #include "controls/tests/SkinTestSupport.h"
+#include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "editing/RangesTrackViews.h"
 #include "editing/Rud4Doc.h"
