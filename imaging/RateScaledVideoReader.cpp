@@ -35,6 +35,7 @@ public:
         return true;
     }
     PackedDIB* GetFrame(int64_t ms) override { return m_inner->GetFrame(Stored(ms)); }
+    PackedDIB* GetFrameAtUs(int64_t us) override { return m_inner->GetFrameAtUs(Stored(us)); }
     PackedDIB* GetFrameAsHeld(int64_t ms) override { return m_inner->GetFrameAsHeld(Stored(ms)); }
     bool RefreshImportProperties(ProjektInfo* video) override { return m_inner->RefreshImportProperties(video); }
     bool ImportPropertyFlags(const ProjektInfo* video, int32_t& first, int32_t& second) override
@@ -44,7 +45,7 @@ public:
     void FreeImportProperties(ProjektInfo* video) override { m_inner->FreeImportProperties(video); }
 
 private:
-    int64_t Stored(int64_t ms) const { return int64_t(std::llround(double(ms) * m_factor)); }
+    int64_t Stored(int64_t time) const { return int64_t(std::llround(double(time) * m_factor)); }
 
     std::unique_ptr<VideoFrameReader> m_inner;
     double m_factor;

@@ -208,24 +208,32 @@ void DeleteVideoFrameCache(ProjektInfo* project)
 
 PackedDIB* GetVideoFrame(ProjektInfo* project, int64_t ms, int64_t tolerance)
 {
+    return GetVideoFrameAtUs(project, ms * 1000, tolerance);
+}
+
+PackedDIB* GetVideoFrameAtUs(ProjektInfo* project, int64_t us, int64_t tolerance)
+{
     VideoFrameReader* reader = ProjektVideoReader(project);
     if (!reader)
+        return nullptr;
+    int64_t const ms = us >= 0 ? us / 1000 : -((-us + 999) / 1000);
+    // The frame shown is the one on screen at the time asked, whichever
+    // slot it fills: a slot's own time may lie in another frame of the
+    // same stream units (where the rate is no whole number of frames a
+    // second), and the first ask in a slot would show that one.
+    PackedDIB* frame = ToRGB24Scratch(reader->GetFrameAtUs(us));
+    if (!frame)
         return nullptr;
     if (VideoFrameCache* cache = ProjektFrameCache(project)) {
         VideoCacheSlot& slot = cache->frames[SlotIndexOf(*cache, ms)];
         if (!slot.thumbnail
             && std::llabs(int64_t(MsToStreamUnits(project, ms)) - int64_t(slot.streamTime)) <= tolerance) {
-            PackedDIB* frame = ToRGB24Scratch(reader->GetFrame(int64_t(slot.time) + 1));
-            if (frame) {
-                FillSlot(slot, frame);
-                slot.time = int32_t(ms + 1);
-            }
+            FillSlot(slot, frame);
+            slot.time = int32_t(ms + 1);
             return frame;
         }
     }
-    PackedDIB* frame = ToRGB24Scratch(reader->GetFrame(ms + 1));
-    if (frame)
-        AddThumbnail(project, frame, ms);
+    AddThumbnail(project, frame, ms);
     return frame;
 }
 

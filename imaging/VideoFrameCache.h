@@ -71,13 +71,15 @@ void FreeVideoFrameCache(ProjektInfo* project);
 /// FreeVideoFrameCache and the cache record itself.
 void DeleteVideoFrameCache(ProjektInfo* project);
 
-/// The frame of the video at `ms` (within `tolerance` stream units of a
-/// slot's target the slot is filled from it), fetched 1 ms late so that a
-/// frame starting at `ms` is met; its thumbnail kept in the slot or in the
-/// thumbnail list. The full-size 24-bit frame (the reader's own or the
-/// scratch picture), valid until the next frame is fetched; null when the
-/// stream gives none.
+/// The frame of the video on screen at `ms` (the one whose time from its
+/// start to the next frame's start holds `ms`); its thumbnail kept in the
+/// slot whose interval holds `ms` when that slot is empty and its target
+/// lies within `tolerance` stream units, else in the thumbnail list. The
+/// full-size 24-bit frame (the reader's own or the scratch picture), valid
+/// until the next frame is fetched; null when the stream gives none.
 PackedDIB* GetVideoFrame(ProjektInfo* project, int64_t ms, int64_t tolerance);
+/// GetVideoFrame at `us` microseconds.
+PackedDIB* GetVideoFrameAtUs(ProjektInfo* project, int64_t us, int64_t tolerance);
 
 /// The thumbnail of the project nearest to `streamTime` among its slots and
 /// its list entries (a slot wins a tie), when within `tolerance`; null

@@ -55,6 +55,11 @@ public:
     /// The frame at `ms` milliseconds: a picture owned by the reader, valid
     /// until the next GetFrame or Close; null when the stream gives none.
     virtual PackedDIB* GetFrame(int64_t ms) = 0;
+    /// The frame on screen at `us` microseconds: the one whose time from its
+    /// start to the next frame's start holds `us`. The default asks GetFrame
+    /// for the millisecond `us` falls in, rounded up (a reader timing its
+    /// frames in milliseconds starts a frame on one).
+    virtual PackedDIB* GetFrameAtUs(int64_t us) { return GetFrame(us >= 0 ? (us + 999) / 1000 : -(-us / 1000)); }
     /// The frame at `ms` as the reader holds it, unconverted (a DV reader's
     /// decoder output), for an export that copies it directly: owned by the
     /// reader like GetFrame's. Null when the reader gives none; a reader

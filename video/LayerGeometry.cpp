@@ -59,16 +59,6 @@ double LargestCurveFactor(PlayListEntry& object, int key)
     return largest;
 }
 
-// A video whose frames are shown standing (a phone's video turned upright by
-// its display matrix) is a portrait picture: it is placed whole with its
-// shape, as a portrait photo is. Other videos fill the area.
-bool StandingVideo(const PlayListEntry& object)
-{
-    const ProjektInfo* project = object.sourceProjekt;
-    return (SourceKind(&object) & kSampleVideo) && project && project->frameWidth > 0
-        && project->frameHeight > project->frameWidth;
-}
-
 int32_t AreaWidth(const win::RECT& a) { return a.right - a.left; }
 int32_t AreaHeight(const win::RECT& a) { return a.bottom - a.top; }
 
@@ -207,7 +197,11 @@ LayerGeometry ComputeGeometry(PlayListEntry& object, SampleInfo*, int32_t time, 
         if (zoomCurve)
             g.top = (H - g.height) / 2;
 
-        if (((kind & kSamplePicture) || StandingVideo(object)) && !OwnPosition(object)) {
+        // A video is placed as a photo is: whole, with the shape its frames
+        // are shown with (a wide video letterboxed in a 4:3 frame, a phone's
+        // upright video pillarboxed), filling the area only where the
+        // borders would be thinner than the stretch threshold allows.
+        if (!OwnPosition(object)) {
             win::RECT const full { 0, 0, win::LONG(W), win::LONG(H) };
             win::RECT const fitted = PictureSources().FitPictureRect(object.sourceProjekt, &object, full);
             int32_t const threshold = RenderSettings().stretchThreshold;

@@ -96,8 +96,11 @@ const PackedDIB* GetObjectSourceFrame(ProjektInfo* sourceProject, PlayListEntry*
         PackedDIB* frame = nullptr;
         {
             StageTimer read(VideoStage::FrameRead);
-            auto const ms = int64_t(ProjektSamplesToMs(sourceProject, sourcePosition)) + 1;
-            frame = MediaFrames().VideoFrame(sourceProject, ms, exporting);
+            // The picture on screen at the position, to the microsecond: a
+            // slideshow's frame may fall a fraction of a millisecond before
+            // or at a picture's start.
+            auto const us = std::llround(ProjektSamplesToMs(sourceProject, sourcePosition) * 1000.0);
+            frame = MediaFrames().VideoFrame(sourceProject, us, exporting);
         }
         DoubleFieldLines(object, area, frame, exporting);
         return frame;

@@ -199,9 +199,9 @@ void PictureSource::ForgetPictures()
     KeptPictures().clear();
 }
 
-PackedDIB* MediaFrameSource::VideoFrame(ProjektInfo* project, int64_t ms, bool)
+PackedDIB* MediaFrameSource::VideoFrame(ProjektInfo* project, int64_t us, bool)
 {
-    return GetVideoFrame(project, ms, 0);
+    return GetVideoFrameAtUs(project, us, 0);
 }
 
 bool MediaFrameSource::HasVideoStream(ProjektInfo* project) { return ProjektVideoReader(project) != nullptr; }

@@ -62,10 +62,11 @@ public:
 class MediaFrameSource {
 public:
     virtual ~MediaFrameSource() = default;
-    /// The video frame of `project` at `ms` milliseconds (24-bit, owned by
-    /// the source), or null. The default takes it from the video project's
-    /// stream through its frame cache (GetVideoFrame, no tolerance).
-    virtual PackedDIB* VideoFrame(ProjektInfo* project, int64_t ms, bool exporting);
+    /// The video frame of `project` on screen at `us` microseconds (24-bit,
+    /// owned by the source), or null. The default takes it from the video
+    /// project's stream through its frame cache (GetVideoFrameAtUs, no
+    /// tolerance).
+    virtual PackedDIB* VideoFrame(ProjektInfo* project, int64_t us, bool exporting);
     /// True when the project has an open video stream.
     virtual bool HasVideoStream(ProjektInfo* project);
     /// The rendered picture of a title object, or null. The default gives

@@ -8,8 +8,8 @@
 // them. The records cross module boundaries and keep their layout.
 //
 // Result codes beyond the standard ones: OLE_E_ADVF = not open (for GetFrame
-// and Stop: not started); kTimeFormatNotSupported = a time format other than
-// milliseconds; kProbeDvMaterial (a success code) = DV material inside AVI,
+// and Stop: not started); kTimeFormatNotSupported = a time format the reader
+// does not take; kProbeDvMaterial (a success code) = DV material inside AVI,
 // which belongs to the DV reader; OLE_E_NOTRUNNING = packed UYVY video, which
 // the AVI reader refuses.
 //
@@ -46,8 +46,14 @@ constexpr win::HRESULT OLE_E_NOTRUNNING = win::HRESULT(0x80040005u);
 constexpr win::HRESULT kProbeNo = 1;
 constexpr win::HRESULT kProbeDvMaterial = 0x40001;
 
-/// The only time format of GetFrame and GetTimeRange: milliseconds.
+/// The time format of GetFrame and GetTimeRange every reader takes:
+/// milliseconds.
 constexpr win::DWORD kTimeFormatMs = 2;
+/// GetFrame's finer time format, microseconds, taken by the readers that
+/// find a picture by its start time (the others refuse it with
+/// kTimeFormatNotSupported): a slideshow's frames fall between
+/// milliseconds where its frame rate is not a divisor of 1000.
+constexpr win::DWORD kTimeFormatUs = 3;
 
 /// Open flags.
 constexpr win::DWORD kOpenFieldMode = 0x10;

@@ -104,12 +104,12 @@ win::HRESULT CQuickTimeMovie::GetInfo(VideoStreamInfo* info)
     return AnswerInfo(info, kSourceQuickTime, m_movieBox, m_hasVideo ? std::round(m_movie.FrameRate()) : 0.0);
 }
 
-PackedDIB* CQuickTimeMovie::FrameAt(uint32_t milliseconds)
+PackedDIB* CQuickTimeMovie::FrameAtUs(int64_t us)
 {
     if (!m_frameBlock)
         return nullptr;
     // The frame on screen at that time, however far apart the frames are.
-    PackedDIB* picture = m_movie.FrameAtTime(int64_t(milliseconds) * 1000);
+    PackedDIB* picture = m_movie.FrameAtTime(us);
     if (!picture)
         return nullptr;
     CopyIntoFrameBlock(m_frameBlock, m_frameBlockSize, picture);
@@ -128,7 +128,7 @@ win::HRESULT CQuickTimeMovie::Start(win::DWORD, win::DWORD startTimeMs, win::DWO
         return win::E_FAIL;
     m_frameBlockSize = int32_t(size);
     m_frameBlock = static_cast<PackedDIB*>(MyGlobalAllocMemPtr(m_frameBlockSize, kMemReaderFrame));
-    if (!m_frameBlock || !FrameAt(startTimeMs)) {
+    if (!m_frameBlock || !FrameAtUs(int64_t(startTimeMs) * 1000)) {
         FreeFrameBlock();
         return win::E_FAIL;
     }
@@ -147,9 +147,13 @@ win::HRESULT CQuickTimeMovie::Stop()
 win::HRESULT CQuickTimeMovie::GetFrame(win::DWORD timeFormat, int64_t* time, int64_t*, PackedDIB** frame,
                                        win::DWORD, win::DWORD)
 {
-    if (win::HRESULT const hr = CheckTimedCall(time && frame, kStarted, timeFormat); hr != win::S_OK)
+    // Microseconds as well as milliseconds: the decoder times each picture
+    // to the microsecond.
+    bool const inUs = timeFormat == kTimeFormatUs;
+    if (win::HRESULT const hr = CheckTimedCall(time && frame, kStarted, inUs ? kTimeFormatMs : timeFormat);
+        hr != win::S_OK)
         return hr;
-    PackedDIB* picture = FrameAt(uint32_t(*time));
+    PackedDIB* picture = FrameAtUs(inUs ? *time : *time * 1000);
     if (!picture)
         return win::E_FAIL;
     *frame = picture;

@@ -59,7 +59,9 @@ public:
 
 private:
     ~CQuickTimeMovie() override;
-    PackedDIB* FrameAt(uint32_t milliseconds);
+    /// The picture on screen at `us` microseconds, copied into the frame
+    /// block.
+    PackedDIB* FrameAtUs(int64_t us);
     void FreeFrameBlock();
 
     std::string m_fileName;

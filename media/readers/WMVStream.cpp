@@ -115,9 +115,13 @@ win::HRESULT CWMVStream::Stop()
 win::HRESULT CWMVStream::GetFrame(win::DWORD timeFormat, int64_t* time, int64_t*, PackedDIB** frame, win::DWORD,
                                   win::DWORD)
 {
-    if (win::HRESULT const hr = CheckTimedCall(time && frame, kStarted, timeFormat); hr != win::S_OK)
+    // Microseconds as well as milliseconds: the decoder times each picture
+    // to the microsecond.
+    bool const inUs = timeFormat == kTimeFormatUs;
+    if (win::HRESULT const hr = CheckTimedCall(time && frame, kStarted, inUs ? kTimeFormatMs : timeFormat);
+        hr != win::S_OK)
         return hr;
-    int64_t const target = *time * 10000;
+    int64_t const target = inUs ? *time * 10 : *time * 10000;
     double const ratio = m_stepCost != 0.0 ? m_seekCost / m_stepCost : 1.0;
     auto const started = std::chrono::steady_clock::now();
     auto elapsedMs = [&] {

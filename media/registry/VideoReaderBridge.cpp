@@ -88,6 +88,19 @@ namespace {
             return frame;
         }
 
+        PackedDIB* GetFrameAtUs(int64_t us) override
+        {
+            if (!m_open)
+                return nullptr;
+            int64_t time = us;
+            int64_t duration = 0;
+            PackedDIB* frame = nullptr;
+            win::HRESULT const hr = m_stream->GetFrame(kTimeFormatUs, &time, &duration, &frame, 0, 0);
+            if (hr == kTimeFormatNotSupported)
+                return VideoFrameReader::GetFrameAtUs(us);
+            return hr == win::S_OK ? frame : nullptr;
+        }
+
         PackedDIB* GetFrameAsHeld(int64_t ms) override
         {
             if (!m_open)

@@ -114,6 +114,46 @@ namespace {
         return index < 10 ? kMs[index] * 44.1 : -1.0;
     }
 
+    // A 29.97 frames/s clip whose slots sit 1 ms after each 100 ms: each
+    // slot's interval starts at a whole 100 ms, a fraction of a millisecond
+    // before picture 3n starts (at 100.1 n ms), in the slot's stream units.
+    // The first ask there, into the empty slot, gets the picture on screen
+    // then, 3n - 1, as ffmpeg decodes it; so does the ask once more.
+    TEST_F(VideoProjects, FirstAskInAnEmptySlotGetsThePictureOnScreenAtItsTime)
+    {
+        SetRulerStepSource(TestRulerSteps);
+        std::string const clip = (dir / "ntsc.mp4").string();
+        RunTool("ffmpeg", { "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=30000/1001",
+                              "-frames:v", "64", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "8",
+                              QString::fromStdString(clip), "-nostdin" });
+        ASSERT_TRUE(std::filesystem::exists(clip));
+        ProjektInfo* video = CreateVideoProject(clip, nullptr);
+        ASSERT_NE(video, nullptr);
+        VideoFrameCache* cache = ProjektFrameCache(video);
+        ASSERT_NE(cache, nullptr);
+        for (int k : { 3, 7, 12, 18 }) {
+            int32_t const slotTime = cache->frames[k].time;
+            ASSERT_EQ(slotTime % 100, 1) << k;
+            ASSERT_EQ(cache->frames[k].thumbnail, nullptr) << k;
+            int64_t const ms = slotTime - 1;
+            int64_t const shown = ms * 30 / 1001;
+            ASSERT_EQ(shown, 3 * (ms / 100) - 1) << "the next picture starts after " << ms << " ms";
+            std::vector<uint8_t> const own = testing::FfmpegFrameBgr(clip, shown, 320, 240);
+            std::vector<uint8_t> const next = testing::FfmpegFrameBgr(clip, shown + 1, 320, 240);
+            for (int ask = 0; ask < 2; ++ask) {
+                const uint8_t* frame = GetVideoFrame(video, ms, 0);
+                ASSERT_NE(frame, nullptr) << k;
+                // The reader decodes as ffmpeg does: the same picture to the
+                // level, where the next one differs around testsrc's moving
+                // marks (in its worst block).
+                double const d = testing::CompareWithReference(frame, own).worstBlock;
+                EXPECT_LT(d, 1.0) << "slot " << k << " at " << ms << " ms, ask " << ask;
+                EXPECT_GT(testing::CompareWithReference(frame, next).worstBlock, d + 2.0) << "slot " << k;
+            }
+            EXPECT_NE(cache->frames[k].thumbnail, nullptr) << "the slot is filled";
+        }
+    }
+
     TEST_F(VideoProjects, LongVideoTakesTheRulerStepBeforeTheOneThatWouldOverrun)
     {
         SetRulerStepSource(TestRulerSteps);

@@ -34,10 +34,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,7 @@ struct MpegCase {
     const char* picture = "testsrc"; ///< ffmpeg's picture source
     const char* pixelFormat = nullptr; ///< the stored samples; null: 8-bit YUV as the size allows
     const char* colourMatrix = nullptr; ///< the matrix the stream states; null: none
+    const char* rate = "25"; ///< frames a second, as ffmpeg takes them
 };
 
 const MpegCase kMpegCases[] = {
@@ -96,6 +99,20 @@ const MpegCase kMpegCases[] = {
         "yuv420p10le", "bt709" },
     { "Vp9TenBit", "Party.webm", "libvpx-vp9", "libvorbis", "48000", "webm", 160, 120, false, "testsrc2",
         "yuv420p10le" },
+    // The rates of NTSC video and of film transferred to it, whose pictures
+    // start between milliseconds.
+    { "Mp4At29_97", "Party.mp4", "libx264", "aac", "48000", "mp4", 160, 120, false, "testsrc", nullptr, nullptr,
+        "30000/1001" },
+    { "Mpeg2ElementaryAt29_97", "Party.m2v", "mpeg2video", nullptr, nullptr, "mpeg2video", 160, 120, false,
+        "testsrc", nullptr, nullptr, "30000/1001" },
+    { "WindowsMediaAt29_97", "Party.wmv", "wmv2", "wmav2", "44100", "asf", 160, 120, false, "testsrc", nullptr,
+        nullptr, "30000/1001" },
+    { "Mp4At23_976", "Party.mp4", "libx264", "aac", "48000", "mp4", 160, 120, false, "testsrc", nullptr, nullptr,
+        "24000/1001" },
+    { "Mpeg2ElementaryAt23_976", "Party.m2v", "mpeg2video", nullptr, nullptr, "mpeg2video", 160, 120, false,
+        "testsrc", nullptr, nullptr, "24000/1001" },
+    { "WindowsMediaAt23_976", "Party.wmv", "wmv2", "wmav2", "44100", "asf", 160, 120, false, "testsrc", nullptr,
+        nullptr, "24000/1001" },
 };
 
 void PrintTo(const MpegCase& c, std::ostream* os) { *os << c.name; }
@@ -116,9 +133,9 @@ std::vector<int16_t> MpegTrackSamples(SampleInfo* track)
     return values;
 }
 
-// The picture at `ms` into `slide`, composed at the video's own size
-// `width` x `height`, against ffmpeg's picture `frame` of `path`.
-double MpegSlidePsnr(ProjektInfo* project, PlayListEntry* slide, int64_t ms, const std::string& path, int frame,
+// The picture `offset` samples into `slide`, composed at the video's own
+// size `width` x `height`, against ffmpeg's picture `frame` of `path`.
+double MpegSlidePsnrAt(ProjektInfo* project, PlayListEntry* slide, int32_t offset, const std::string& path, int frame,
     int width, int height)
 {
     std::string const decoded = DecodedFrame(path, frame);
@@ -128,20 +145,54 @@ double MpegSlidePsnr(ProjektInfo* project, PlayListEntry* slide, int64_t ms, con
         return 0.0;
     CGraphicBuffers renderer;
     renderer.Resize(width, height);
-    int32_t const at = slide->start + int32_t(std::lround(double(ms) * project->rate / 1000.0));
-    const PackedDIB* drawn = ComposeFrame(project, at, nullptr, { 0, 0, width, height }, renderer.Buffers(), nullptr);
+    const PackedDIB* drawn
+        = ComposeFrame(project, slide->start + offset, nullptr, { 0, 0, width, height }, renderer.Buffers(), nullptr);
     EXPECT_NE(drawn, nullptr);
     return drawn ? Psnr(decoded, drawn, width, height) : 0.0;
 }
 
+// The same at `ms` milliseconds into `slide`.
+double MpegSlidePsnr(ProjektInfo* project, PlayListEntry* slide, int64_t ms, const std::string& path, int frame,
+    int width, int height)
+{
+    int32_t const offset = int32_t(std::lround(double(ms) * project->rate / 1000.0));
+    return MpegSlidePsnrAt(project, slide, offset, path, frame, width, height);
+}
+
+// The start times of the pictures of `path` in milliseconds from its first
+// picture, as ffprobe reads them (its best guess where an elementary stream
+// holds no times).
+std::vector<double> MpegPictureStartsMs(const std::string& path)
+{
+    std::string text;
+    EXPECT_EQ(RunProgram({ "ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                  "frame=best_effort_timestamp_time", "-of", "csv=p=0", path },
+                  &text),
+        0);
+    std::vector<double> starts;
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t const end = std::min(text.find('\n', from), text.size());
+        std::string const line = text.substr(from, end - from);
+        if (!line.empty() && (std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '-'))
+            starts.push_back(std::stod(line) * 1000.0);
+        from = end + 1;
+    }
+    for (size_t i = 1; i < starts.size(); ++i)
+        starts[i] -= starts[0];
+    if (!starts.empty())
+        starts[0] = 0.0;
+    return starts;
+}
+
 // Makes `c`'s file in `folder` with ffmpeg: `seconds` of a moving test
-// picture at 25 frames/s (and of a tone, with a sound codec).
+// picture at its rate (and of a tone, with a sound codec).
 std::string MakeMpegCaseFile(const MpegCase& c, const fs::path& folder, const std::string& seconds)
 {
     std::string const path = (folder / c.file).string();
     std::string const size = std::to_string(c.width) + "x" + std::to_string(c.height);
     std::vector<std::string> make { "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-        std::string(c.picture) + "=size=" + size + ":rate=25:duration=" + seconds };
+        std::string(c.picture) + "=size=" + size + ":rate=" + c.rate + ":duration=" + seconds };
     if (c.audioCodec)
         make.insert(make.end(), { "-f", "lavfi", "-i",
                                     "sine=frequency=440:duration=" + seconds + ":sample_rate=" + c.sampleRate, "-ac",
@@ -215,6 +266,45 @@ void ExportDvdAndAvi(
     vistrel::testing::ExpectFilm(project, avi, "mpeg4", 320, 240, "25/1", 25.0, seconds);
 }
 
+// At rates whose pictures start between milliseconds: at times just
+// before a picture's start (the one before it on screen) and just after it
+// (it on screen), asked in a shuffled order as a user's clicks and a film's
+// frames ask them, the picture whose time from its start to the next start
+// holds the time; its neighbours differ from it.
+void ExpectPicturesAroundTheirStarts(ProjektInfo* project, PlayListEntry* slide, const std::string& path, const MpegCase& c)
+{
+    std::vector<double> const starts = MpegPictureStartsMs(path);
+    ASSERT_GT(starts.size(), 55u) << path;
+    // Times in samples: 1 ms before and 0.5 ms after the starts of
+    // pictures spread over the clip, and the whole seconds, where a 25
+    // frames/s slideshow's frames fall.
+    std::vector<int32_t> offsets;
+    auto samplesAt = [&](double ms) { return int32_t(std::floor(ms * project->rate / 1000.0)); };
+    for (int k : { 1, 2, 12, 24, 30, 31, 47, 53 }) {
+        offsets.push_back(samplesAt(starts[size_t(k)] - 1.0));
+        offsets.push_back(samplesAt(starts[size_t(k)] + 0.5));
+    }
+    for (int second : { 1, 2 })
+        offsets.push_back(second * project->rate);
+    std::mt19937 order(20261218);
+    std::shuffle(offsets.begin(), offsets.end(), order);
+    for (int32_t offset : offsets) {
+        double const ms = offset * 1000.0 / project->rate;
+        int shown = 0;
+        while (shown + 1 < int(starts.size()) && starts[size_t(shown) + 1] <= ms)
+            ++shown;
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(ms) + " ms, picture " + std::to_string(shown));
+        double const onScreen = MpegSlidePsnrAt(project, slide, offset, path, shown, c.width, c.height);
+        EXPECT_GE(onScreen, 50.0);
+        double const next = MpegSlidePsnrAt(project, slide, offset, path, shown + 1, c.width, c.height);
+        EXPECT_GT(onScreen, next + 3.0) << "not the next picture";
+        if (shown > 0) {
+            double const before = MpegSlidePsnrAt(project, slide, offset, path, shown - 1, c.width, c.height);
+            EXPECT_GT(onScreen, before + 3.0) << "not the picture before";
+        }
+    }
+}
+
 class MpegDrops : public ::testing::TestWithParam<MpegCase> { };
 
 TEST_P(MpegDrops, BecomeVideoSlidesWithTheirSoundAsFfmpegDecodesThem)
@@ -244,9 +334,13 @@ TEST_P(MpegDrops, BecomeVideoSlidesWithTheirSoundAsFfmpegDecodesThem)
         // early or too late shows. (An elementary stream holds no times:
         // ffmpeg guesses its pictures' times a frame late; a Windows Media
         // file's pictures start after its sound.)
-        for (int ms : { 0, 520, 1000, 2000 })
-            EXPECT_GE(MpegSlidePsnr(project, slide, ms, path, ms * 25 / 1000, c.width, c.height), 50.0)
-                << "at " << ms << " ms";
+        if (std::string(c.rate) == "25") {
+            for (int ms : { 0, 520, 1000, 2000 })
+                EXPECT_GE(MpegSlidePsnr(project, slide, ms, path, ms * 25 / 1000, c.width, c.height), 50.0)
+                    << "at " << ms << " ms";
+        } else {
+            ExpectPicturesAroundTheirStarts(project, slide, path, c);
+        }
         if (c.exported)
             ExportDvdAndAvi(project, requesters, home.Path() / "Films", { 1.0 });
 

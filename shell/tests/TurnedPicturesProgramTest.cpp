@@ -14,8 +14,8 @@
 // - Videos: a phone's video stored lying (16:9) with a display rotation of
 //   90, 180 and 270 degrees matches ffmpeg's turned decode: one turned a
 //   quarter is a portrait picture, pillarboxed on the storyboard, in the
-//   monitor, in a DVD and in an AVI; one turned a half fills the frame as
-//   any landscape video does.
+//   monitor, in a DVD and in an AVI; one turned a half is letterboxed there
+//   as any 16:9 video is.
 //
 // Pictures are compared by the correlation of their grey levels with the
 // reference placed as it must be placed (black around a fitted picture).
@@ -493,7 +493,7 @@ TEST(TurnedPictures, PhoneVideosStandAsAPlayerShowsThemBeforeSavingAfterReopenin
         ASSERT_FALSE(picture.isNull()) << name;
         const bool portrait = picture.width() < picture.height();
         EXPECT_EQ(portrait, std::stoi(turn) != 180) << name;
-        expected[name] = { picture, portrait ? Placement::Fitted : Placement::Filling };
+        expected[name] = { picture, Placement::Fitted };
         names.push_back(name);
     }
     FollowTheRoad(home.Path(), media, names, expected,

@@ -198,7 +198,8 @@ namespace {
         for (int i = 0; i < kTiles; ++i) {
             int64_t const ms = FilmStripTileTime(o, view, rect, tileWidth, i);
             ASSERT_GE(ms, 0);
-            int const frame = int((ms + 1) * 25 / 1000);
+            // The picture on screen at the tile's time.
+            int const frame = int(ms * 25 / 1000);
             QRect const tile(i * tileWidth, 0, tileWidth, 72);
             std::vector<uint8_t> const own = FfmpegFrame(frame, tileWidth, 72);
             // Ten frames away the picture is plainly another.
