@@ -217,6 +217,10 @@ endfunction()
 # that a run starts a few processes per program instead of one per case. A
 # failing shard prints only its failures (--gtest_brief); run the program
 # with --gtest_filter to single out a case.
+# The seconds after which a ctest entry counts as hung: far beyond what the
+# longest entry takes on a machine whose cores are all busy.
+set(VISTREL_TEST_TIMEOUT 10800)
+
 # The shared test main (an offscreen QApplication, a temporary program folder
 # when none is set) comes from the vistrel_testmain library.
 function(vistrel_tests name)
@@ -276,11 +280,13 @@ function(vistrel_tests name)
         math(EXPR number "${i} + 1")
         set(test "${name}[${number}/${shards}]")
         add_test(NAME ${test} COMMAND ${name} --gtest_brief=1)
-        # A test that hangs fails its shard after an hour instead of holding
-        # the whole run until CI's limit. The limit only catches hangs: on a
-        # machine whose cores are all busy with other work a sanitizer shard
-        # of the whole-program tests takes well over 20 minutes.
-        set_tests_properties(${test} PROPERTIES TIMEOUT 3600 ENVIRONMENT
+        # A test that hangs fails its shard after three hours instead of
+        # holding the whole run until CI's limit. The limit only catches
+        # hangs (a test's own waits for a state give up after five minutes):
+        # on a machine whose cores are all busy with other work a sanitizer
+        # shard of the whole-program tests takes up to 25 minutes, and more
+        # with busy loops beside the run (docs/testing.md).
+        set_tests_properties(${test} PROPERTIES TIMEOUT ${VISTREL_TEST_TIMEOUT} ENVIRONMENT
             "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
         if(ARG_LENIENT_STRINGS)
             set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${ARG_LENIENT_STRINGS}")
@@ -294,7 +300,7 @@ function(vistrel_tests name)
     if(ARG_LENIENT_STRINGS)
         set(test "${name}[lenient strings]")
         add_test(NAME ${test} COMMAND ${name} --gtest_brief=1 --gtest_filter=${ARG_LENIENT_STRINGS})
-        set_tests_properties(${test} PROPERTIES TIMEOUT 3600
+        set_tests_properties(${test} PROPERTIES TIMEOUT ${VISTREL_TEST_TIMEOUT}
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
             ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::strict_string_checks=0")
     endif()

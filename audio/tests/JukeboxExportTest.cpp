@@ -8,6 +8,7 @@
 #include "audio/tests/PlaybackFixture.h"
 #include "editing/Markers.h"
 #include "platform/ByteOrder.h"
+#include "platform/testing/Deadline.h"
 #include "platform/win/Profile.h"
 
 #include <chrono>
@@ -164,8 +165,9 @@ TEST_F(JukeboxExport, ProgramGetsTheTableAsOneArgument)
     ASSERT_EQ(win::WritePrivateProfileString("lurix-jukebox", "path", script.c_str(), "orvel.ini"), win::TRUE);
     EXPECT_EQ(ExportTracksForJukebox(slideshow->Project()), win::S_OK);
     // The program runs on its own; its report appears whole (renamed into
-    // place) within a few seconds at most.
-    for (int i = 0; i < 1000 && !std::filesystem::exists(seen); ++i)
+    // place); a busy machine may take its time.
+    auto const until = std::chrono::steady_clock::now() + std::chrono::milliseconds(testing::kStateDeadlineMs);
+    while (!std::filesystem::exists(seen) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::vector<uint8_t> const bytes = ReadBytes(seen);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "1|" + odd + ".lrt");

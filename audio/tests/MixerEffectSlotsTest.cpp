@@ -35,10 +35,12 @@
 #include "engine/services/EditingService.h"
 #include "engine/testing/FrozenClock.h"
 #include "platform/ProgramFolder.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
@@ -64,7 +66,7 @@ namespace {
         bool subMenu = false;
     };
 
-    /// Waits (by a timer, at most a few seconds of its ticks) for the slot
+    /// Waits (by a timer, until the deadline of a state) for the slot
     /// menu to show, notes its entries (and those of its sub-menus), lets
     /// `whileOpen` run, then takes the entry of `command` as the keys do:
     /// in the menu, or by opening the sub-menu that holds it (Right) and
@@ -82,7 +84,7 @@ namespace {
             QObject::connect(&timer, &QTimer::timeout, [this, command, whileOpen] {
                 auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
                 if (!menu || menu == opened) {
-                    if (++ticks > 2000) {
+                    if (showing.hasExpired()) {
                         timer.stop();
                         ADD_FAILURE() << "no menu showed";
                     }
@@ -148,7 +150,7 @@ namespace {
         std::vector<SeenEntry> seen;
         std::map<std::string, std::vector<SeenEntry>> subMenus; ///< by title
         bool shown = false;
-        int ticks = 0;
+        QDeadlineTimer showing { vistrel::testing::kStateDeadlineMs };
         QMenu* opened = nullptr; ///< the menu whose sub-menu was opened
     };
 

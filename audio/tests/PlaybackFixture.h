@@ -19,6 +19,7 @@
 #include "engine/services/VideoService.h"
 #include "platform/sound/SoundClock.h"
 #include "platform/sound/SoundDevices.h"
+#include "platform/testing/Deadline.h"
 #include "platform/ui/KeyTracker.h"
 
 #include <QCoreApplication>
@@ -139,7 +140,7 @@ protected:
     /// run), then closes the units and delivers their last reports.
     static void WaitForTheEndAndClose()
     {
-        QDeadlineTimer const bound(60000);
+        QDeadlineTimer const bound(vistrel::testing::kStateDeadlineMs);
         while (ThePlaybackState().playing && !bound.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         EXPECT_EQ(ThePlaybackState().playing, 0);

@@ -4,6 +4,7 @@
 // while a stop runs, the device menu, and the take view's range, keep and
 // normalise.
 #include "audio/tests/RecordingFixture.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestPaths.h"
 
 #include "audio/RecordTakeWindow.h"
@@ -225,7 +226,7 @@ TEST_F(RecordWindowTest, ARecordCommandDuringAStopRunsASecondLater)
     EXPECT_FALSE(w->Recorder().Recording());
     ASSERT_TRUE(w->RetryTimer().isActive());
     EXPECT_EQ(w->RetryTimer().interval(), 1000);
-    QDeadlineTimer const bound(20000);
+    QDeadlineTimer const bound(vistrel::testing::kStateDeadlineMs);
     while (!w->Recorder().Recording() && !bound.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(w->Recorder().Recording());

@@ -18,6 +18,7 @@
 #include "engine/projects/Projects.h"
 #include "engine/services/EditingService.h"
 #include "platform/sound/SoundInputDevices.h"
+#include "platform/testing/Deadline.h"
 
 #include <QDeadlineTimer>
 
@@ -125,7 +126,7 @@ protected:
     /// Lets the real event loop run until the recording has ended.
     void WaitForTheEnd()
     {
-        QDeadlineTimer const bound(60000);
+        QDeadlineTimer const bound(vistrel::testing::kStateDeadlineMs);
         while (control->Recording() && !bound.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_FALSE(control->Recording());

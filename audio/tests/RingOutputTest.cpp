@@ -9,6 +9,7 @@
 #include "engine/core/EngineState.h"
 #include "engine/projects/ProjektInfo.h"
 #include "platform/sound/SimulatedSoundOutput.h"
+#include "platform/testing/Deadline.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -163,7 +164,7 @@ protected:
     /// machine. The bound only stops a hung run.
     void PlayToTheEnd(bool followTheWriter, int64_t startUs)
     {
-        QDeadlineTimer const bound(60000);
+        QDeadlineTimer const bound(vistrel::testing::kStateDeadlineMs);
         while (ThePlaybackState().playing && !bound.hasExpired()) {
             Tick(5);
             if (!followTheWriter || !ThePlaybackState().playing)
@@ -215,7 +216,7 @@ TEST_P(RingMixTable, DevicePlaysTheOfflineMixByteForByte)
         ASSERT_GT(due, ringFrames);
         // Until the device stands before the write position, or has
         // played on to where the clock is.
-        QDeadlineTimer const bound(60000);
+        QDeadlineTimer const bound(vistrel::testing::kStateDeadlineMs);
         int64_t at = 0;
         while ((at = unit->waveOut->Position()) != ringFrames - 1 && at < due && !bound.hasExpired())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

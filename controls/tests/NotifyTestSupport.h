@@ -2,6 +2,7 @@
 // A window that records the messages its controls send and post to it, and
 // mouse events delivered the way the window system delivers them.
 
+#include "platform/testing/Deadline.h"
 #include "platform/ui/MessageWindow.h"
 
 #include <QCoreApplication>
@@ -58,7 +59,7 @@ inline void ReleaseAt(QWidget& w, QPoint p) { SendMouse(w, QEvent::MouseButtonRe
 /// Runs the event loop, waiting on events, until `done` holds or the
 /// deadline passes (a safety net, not a measure). True when it holds.
 template <class Predicate>
-bool WaitForEvents(Predicate done, int deadlineMs = 5000)
+bool WaitForEvents(Predicate done, int deadlineMs = kStateDeadlineMs)
 {
     QDeadlineTimer deadline(deadlineMs);
     while (!done()) {

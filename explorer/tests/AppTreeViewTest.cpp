@@ -8,6 +8,7 @@
 
 #include "explorer/tests/EventLoopSupport.h"
 #include "explorer/tree/TreeNode.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 
@@ -57,10 +58,10 @@ void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers)
     QCoreApplication::sendEvent(target, &release);
 }
 
-// Waits (at most a minute) until a selection of the user became the location.
+// Waits (until the deadline of a state) until a selection of the user became the location.
 bool Settled(CAppTreeView& tree)
 {
-    return WaitUntil([&] { return !tree.SelectionPending(); }, 60000);
+    return WaitUntil([&] { return !tree.SelectionPending(); }, vistrel::testing::kStateDeadlineMs);
 }
 
 xTreeNode* Child(QTreeWidgetItem* item, const char* name)
@@ -153,18 +154,18 @@ TEST(AppTreeView, NodesFollowFoldersMadeAndRemovedFromOutside)
     fs::create_directories(dir / "Album" / "Empty" / "New");
     QCoreApplication::processEvents();
     EXPECT_FALSE(HasPlaceholder(empty)) << "not before 250 ms of quiet";
-    ASSERT_TRUE(WaitUntil([&] { return HasPlaceholder(empty); }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return HasPlaceholder(empty); }, vistrel::testing::kStateDeadlineMs));
 
     // An opened folder removed from outside loses its node.
     tree.expandItem(gone);
     ASSERT_NE(Child(gone, "Inner"), nullptr);
     fs::remove_all(dir / "Album" / "Gone");
-    ASSERT_TRUE(WaitUntil([&] { return Child(album, "Gone") == nullptr; }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return Child(album, "Gone") == nullptr; }, vistrel::testing::kStateDeadlineMs));
     EXPECT_NE(Child(album, "Empty"), nullptr);
 
     // A folder made in an opened one shows in its place by name.
     fs::create_directories(dir / "Album" / "Beach");
-    ASSERT_TRUE(WaitUntil([&] { return Child(album, "Beach") != nullptr; }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return Child(album, "Beach") != nullptr; }, vistrel::testing::kStateDeadlineMs));
     EXPECT_EQ(ChildNames(album), QStringList({ "Beach", "Empty" }));
 }
 

@@ -2,6 +2,7 @@
 #include "explorer/tests/EventLoopSupport.h"
 
 #include "platform/desktop/ChangeNotification.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/MessageWindow.h"
 
@@ -88,16 +89,16 @@ TEST(ChangeThreads, DeletingOrGrowingAListedFilePostsItemChangeWithCookieZero)
     xItemChangeThread thread(dir.Path().string(), &receiver, 0);
 
     fs::remove(dir / "a.jpg");
-    ASSERT_TRUE(WaitUntil([&] { return !receiver.posted.empty(); }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return !receiver.posted.empty(); }, vistrel::testing::kStateDeadlineMs));
     EXPECT_EQ(receiver.posted[0].message, 32878u);
     EXPECT_EQ(receiver.posted[0].wParam, 0u);
     EXPECT_EQ(receiver.posted[0].lParam, 0);
 
     WriteFile(dir / "b.jpg", "x");
-    ASSERT_TRUE(WaitUntil([&] { return receiver.posted.size() >= 2; }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return receiver.posted.size() >= 2; }, vistrel::testing::kStateDeadlineMs));
     const size_t before = receiver.posted.size();
     WriteFile(dir / "b.jpg", "more");
-    ASSERT_TRUE(WaitUntil([&] { return receiver.posted.size() > before; }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return receiver.posted.size() > before; }, vistrel::testing::kStateDeadlineMs));
     EXPECT_EQ(receiver.posted.back().message, 32878u);
 }
 
@@ -109,14 +110,14 @@ TEST(ChangeThreads, TreeThreadReportsNewFoldersAnywhereBelowWithItsCookie)
     xTreeChangeThread thread(dir.Path().string(), &receiver, 0x1234);
 
     fs::create_directory(dir / "a" / "b" / "deep");
-    ASSERT_TRUE(WaitUntil([&] { return !receiver.posted.empty(); }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return !receiver.posted.empty(); }, vistrel::testing::kStateDeadlineMs));
     EXPECT_EQ(receiver.posted[0].message, 32879u);
     EXPECT_EQ(receiver.posted[0].wParam, 0x1234u);
 
     // A folder made after the watch began is watched too.
     const size_t before = receiver.posted.size();
     fs::create_directory(dir / "a" / "b" / "deep" / "deeper");
-    ASSERT_TRUE(WaitUntil([&] { return receiver.posted.size() > before; }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return receiver.posted.size() > before; }, vistrel::testing::kStateDeadlineMs));
     EXPECT_EQ(receiver.posted.back().message, 32879u);
 }
 
@@ -126,7 +127,7 @@ TEST(ChangeThreads, FolderThreadPostsFolderChangeForSubfolders)
     ChangeReceiver receiver;
     xFolderChangeThread thread(dir.Path().string(), &receiver, 99);
     fs::create_directory(dir / "new");
-    ASSERT_TRUE(WaitUntil([&] { return !receiver.posted.empty(); }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return !receiver.posted.empty(); }, vistrel::testing::kStateDeadlineMs));
     EXPECT_EQ(receiver.posted[0].message, 32880u);
     EXPECT_EQ(receiver.posted[0].wParam, 99u);
 }
@@ -144,7 +145,7 @@ TEST(ChangeThreads, NoMessageReachesADestroyedWindow)
     // gone receiver has had its change by the end of the test.
     xItemChangeThread witness((dir / "sub").string(), &marker, 0);
     WriteFile(dir / "sub" / "x.wav", "x");
-    EXPECT_TRUE(WaitUntil([&] { return !marker.posted.empty(); }, 60000));
+    EXPECT_TRUE(WaitUntil([&] { return !marker.posted.empty(); }, vistrel::testing::kStateDeadlineMs));
 }
 
 // The filter, checked where the signal is decided, without a thread.

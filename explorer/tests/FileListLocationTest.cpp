@@ -3,6 +3,7 @@
 #include "explorer/ChangeThreads.h"
 #include "explorer/ItemKinds.h"
 #include "explorer/tests/EventLoopSupport.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/MessageWindow.h"
 
@@ -66,14 +67,17 @@ TEST(FileListLocation, ABurstOfChangesGivesOneRefreshAQuarterSecondAfterTheLast)
         ui::MessageEvent message(kItemChangeMessage, 0, 0);
         QCoreApplication::sendEvent(&list, &message);
     };
+    // The time of the last change is taken before it, so that a stall of
+    // the test's thread after it cannot shorten the measured wait.
     change();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    for (int i = 1; i < 50; ++i)
+    for (int i = 1; i < 49; ++i)
         change();
     qint64 const lastChange = clock.elapsed();
+    change();
     EXPECT_EQ(fillings, 1) << "nothing is refreshed while the burst lasts";
 
-    ASSERT_TRUE(WaitUntil([&] { return fillings >= 2; }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return fillings >= 2; }, testing::kStateDeadlineMs));
     EXPECT_EQ(fillings, 2);
     // The wait starts again with every change: never sooner than 250 ms
     // after the last (a loaded machine may only make it later).
@@ -101,7 +105,7 @@ TEST(FileListLocation, TheFolderWatcherBringsNewFilesIntoTheList)
     for (int i = 0; i < 50; ++i)
         touch.push_back((dir / ("p" + std::to_string(i) + ".jpg")).string());
     ASSERT_EQ(testing::RunProgram(touch), 0);
-    EXPECT_TRUE(WaitUntil([&] { return list.Rows().size() == 50u; }, 60000)) << list.Rows().size();
+    EXPECT_TRUE(WaitUntil([&] { return list.Rows().size() == 50u; }, testing::kStateDeadlineMs)) << list.Rows().size();
     EXPECT_GT(counter.changes, 0);
 }
 
@@ -116,7 +120,7 @@ TEST(FileListLocation, RemovingTheShownFolderFallsBackToTheDriveRoot)
 
     fs::remove(dir / "shown");
     const xAppPath root = GetCurrentDriveRoot();
-    EXPECT_TRUE(WaitUntil([&] { return list.CurrentFolder() == root; }, 60000));
+    EXPECT_TRUE(WaitUntil([&] { return list.CurrentFolder() == root; }, testing::kStateDeadlineMs));
 }
 
 TEST(FileListLocation, TheFirstListingOfAMissingFolderShowsTheDriveRoot)

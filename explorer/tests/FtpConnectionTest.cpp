@@ -9,6 +9,7 @@
 
 #include "controls/dialogs/ProgressDlg.h"
 #include "explorer/tests/LoggedFtpServer.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 
@@ -227,8 +228,8 @@ TEST_F(FtpConnection, AServerStoppedMidTransferLeavesTheEarlierCopy)
     qint64 const pid = server.ProcessId();
     std::atomic<bool> killed { false };
     std::thread stopper([&] {
-        // The server is stopped once some data came (or after 20 s at most).
-        QDeadlineTimer deadline(20000);
+        // The server is stopped once some data came (or at the deadline of a state).
+        QDeadlineTimer deadline(vistrel::testing::kStateDeadlineMs);
         while (control.received < 4096 && !deadline.hasExpired())
             QThread::msleep(10);
         killed = ::kill(pid_t(pid), SIGKILL) == 0;

@@ -4,6 +4,9 @@
 // with its password only; stopped with the object (or with the test
 // process).
 
+#include "platform/testing/Deadline.h"
+
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
 
@@ -75,9 +78,10 @@ protected:
         // The server ends with the test process, also when that crashes.
         m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start();
-        if (!m_process.waitForStarted(5000))
+        if (!m_process.waitForStarted(kStateDeadlineMs))
             return;
-        for (int i = 0; i < 200 && !m_running && m_process.state() == QProcess::Running; ++i) {
+        QDeadlineTimer const deadline(kStateDeadlineMs);
+        while (!m_running && !deadline.hasExpired() && m_process.state() == QProcess::Running) {
             m_running = Answers(m_port);
             if (!m_running)
                 QThread::msleep(50);

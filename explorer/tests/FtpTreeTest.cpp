@@ -15,6 +15,7 @@
 #include "explorer/tests/FtpSiteSupport.h"
 #include "explorer/tree/AppTreeView.h"
 #include "explorer/tests/EventLoopSupport.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 
@@ -100,7 +101,7 @@ void Click(CAppTreeView& tree, QTreeWidgetItem* item)
         Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(tree.viewport(), &release);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(WaitUntil([&] { return !tree.SelectionPending(); }, 60000));
+    EXPECT_TRUE(WaitUntil([&] { return !tree.SelectionPending(); }, vistrel::testing::kStateDeadlineMs));
 }
 
 // The user double-clicks the row `index` of a list view.

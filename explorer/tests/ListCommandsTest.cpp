@@ -13,6 +13,7 @@
 #include "explorer/list/CompanionFiles.h"
 #include "explorer/list/FileListModel.h"
 #include "explorer/tests/EventLoopSupport.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 
@@ -175,7 +176,7 @@ TEST_F(ListCommands, CtrlPMakesTheNextNumberedFolderSelectedWhenTheListShowsIt)
     ASSERT_TRUE(list.Location().IsWatching());
     Press(list.ActiveView(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_TRUE(fs::is_directory(dir / "Holiday" / "NewFolder01"));
-    EXPECT_TRUE(WaitUntil([&] { return SelectedName(list) == "NewFolder01"; }, 60000)) << SelectedName(list);
+    EXPECT_TRUE(WaitUntil([&] { return SelectedName(list) == "NewFolder01"; }, vistrel::testing::kStateDeadlineMs)) << SelectedName(list);
 }
 
 TEST_F(ListCommands, RenamingAVideoAsksOnceAndRenamesItsIndexFileToo)
@@ -208,7 +209,7 @@ TEST_F(ListCommands, RenamingAVideoAsksOnceAndRenamesItsIndexFileToo)
             EXPECT_NE(shown.text.find("internal project files"), std::string::npos) << shown.text;
         }
     EXPECT_EQ(questions, 1);
-    EXPECT_TRUE(WaitUntil([&] { return SelectedName(list) == "holiday.avi"; }, 60000));
+    EXPECT_TRUE(WaitUntil([&] { return SelectedName(list) == "holiday.avi"; }, vistrel::testing::kStateDeadlineMs));
 }
 
 TEST_F(ListCommands, ARenameKeepsTheCompanionsWhenTheUserSaysOnlySelectedFiles)
@@ -337,7 +338,7 @@ TEST_F(ListCommands, EditHandsThePictureToTheEditorAsOneArgument)
     bool const started = list.OnCommand(CAppListView::kEditCommand);
     QDir::setCurrent(before);
     ASSERT_TRUE(started);
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(record); }, 60000)) << "the editor did not run";
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(record); }, vistrel::testing::kStateDeadlineMs)) << "the editor did not run";
     std::ifstream in(record);
     std::string count, argument;
     std::getline(in, count);

@@ -9,6 +9,8 @@
 // whole process: use one of these per process (a test that needs another
 // runs in a child process of its own).
 
+#include "platform/testing/Deadline.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -46,7 +48,7 @@ public:
         Start(m_bus, QStringLiteral("/usr/bin/dbus-daemon"),
             { QStringLiteral("--config-file=") + QString::fromStdString(config), QStringLiteral("--nofork"),
                 QStringLiteral("--print-address=1") });
-        if (!m_bus.waitForReadyRead(10000))
+        if (!m_bus.waitForReadyRead(kStateDeadlineMs))
             return;
         std::string const address = m_bus.readLine().trimmed().toStdString();
         if (address.empty())
@@ -66,17 +68,17 @@ public:
         Start(m_keyring, QStringLiteral("/usr/bin/gnome-keyring-daemon"),
             { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") });
         m_keyring.write("keyring of the test\n");
-        m_keyring.waitForBytesWritten(5000);
+        m_keyring.waitForBytesWritten(kStateDeadlineMs);
         m_keyring.closeWriteChannel();
         // Ready once the store owns its name on the bus.
-        QDeadlineTimer const deadline(20000);
+        QDeadlineTimer const deadline(kStateDeadlineMs);
         while (!m_ready && !deadline.hasExpired() && m_keyring.state() == QProcess::Running) {
             QProcess ask;
             ask.start(QStringLiteral("/usr/bin/dbus-send"),
                 { QStringLiteral("--bus=") + QString::fromStdString(address), QStringLiteral("--print-reply"),
                     QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                     QStringLiteral("org.freedesktop.DBus.NameHasOwner"), QStringLiteral("string:org.freedesktop.secrets") });
-            if (ask.waitForFinished(5000) && ask.readAllStandardOutput().contains("boolean true"))
+            if (ask.waitForFinished(kStateDeadlineMs) && ask.readAllStandardOutput().contains("boolean true"))
                 m_ready = true;
             else
                 QThread::msleep(100);
@@ -101,7 +103,7 @@ private:
         process.setStandardErrorFile(QProcess::nullDevice());
         process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         process.start();
-        process.waitForStarted(10000);
+        process.waitForStarted(kStateDeadlineMs);
     }
     static void Stop(QProcess& process)
     {

@@ -5,6 +5,7 @@
 #include "explorer/Thumbnails.h"
 #include "explorer/tests/EventLoopSupport.h"
 #include "imaging/JpegDecoder.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 
 #include <gtest/gtest.h>
@@ -279,7 +280,7 @@ TEST(ThumbnailCache, MakesThumbnailsOnTheWorkerAndKeepsThemWhileTheFileIsUnchang
     // The result comes through the event loop, never within the request.
     EXPECT_EQ(ready, 0);
     EXPECT_FALSE(cache.Cached(photo, 105, QSize(48, 36)));
-    ASSERT_TRUE(WaitUntil([&] { return ready == 1; }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return ready == 1; }, vistrel::testing::kStateDeadlineMs));
     ASSERT_TRUE(cache.Cached(photo, 105, QSize(48, 36)));
     EXPECT_FALSE(cache.Cached(photo, 105, QSize(64, 48)));
 
@@ -291,7 +292,7 @@ TEST(ThumbnailCache, MakesThumbnailsOnTheWorkerAndKeepsThemWhileTheFileIsUnchang
     fs::last_write_time(photo, fs::last_write_time(photo) + std::chrono::seconds(5));
     EXPECT_FALSE(cache.Cached(photo, 105, QSize(48, 36)));
     cache.Request(photo, 105, QSize(48, 36));
-    ASSERT_TRUE(WaitUntil([&] { return ready == 2; }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return ready == 2; }, vistrel::testing::kStateDeadlineMs));
 }
 
 // The nice value of each thread of this process, by thread id.
@@ -326,7 +327,7 @@ TEST(ThumbnailCache, TheWorkerDecodesTenNiceStepsBelowTheThreadThatMadeTheCache)
     int ready = 0;
     QObject::connect(&cache, &ThumbnailCache::ThumbnailReady, [&](const QString&, const QImage&) { ++ready; });
     cache.Request(photo, 105, QSize(48, 36));
-    ASSERT_TRUE(WaitUntil([&] { return ready == 1; }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return ready == 1; }, vistrel::testing::kStateDeadlineMs));
     const std::map<int, int> after = ThreadNiceValues();
     std::vector<int> started;
     for (const auto& [thread, nice] : after)
@@ -348,7 +349,7 @@ TEST(ThumbnailCache, AFileWithoutThumbnailIsKeptAsSuch)
         ++failed;
     });
     cache.Request(take, 187, QSize(48, 36));
-    ASSERT_TRUE(WaitUntil([&] { return failed == 1; }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return failed == 1; }, vistrel::testing::kStateDeadlineMs));
     const auto kept = cache.Cached(take, 187, QSize(48, 36));
     ASSERT_TRUE(kept);
     EXPECT_TRUE(kept->isNull());

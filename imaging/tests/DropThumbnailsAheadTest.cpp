@@ -8,6 +8,7 @@
 #include "imaging/ImagingServices.h"
 #include "imaging/PictureDecoding.h"
 #include "imaging/PictureProjects.h"
+#include "platform/testing/Deadline.h"
 #include "platform/ui/ScriptedRequesters.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,16 @@ protected:
         return dib ? TopDownBgr(dib, PackedDIBPixels(dib)) : std::vector<uint8_t> {};
     }
 
+    // Waits until the drop's threads have taken `wanted` files; false when
+    // they have not by the deadline.
+    static bool UntilDropStarted(const DropThumbnailsAhead& drop, int wanted)
+    {
+        auto const until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStateDeadlineMs);
+        while (drop.Started() < wanted && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return drop.Started() >= wanted;
+    }
+
     ui::ScriptedRequesters requesters;
     TempDir dir;
 };
@@ -102,6 +113,12 @@ TEST_F(DropThumbnailsAheadTest, EachFileGetsTheThumbnailItGetsAlone)
             DropThumbnailsAhead drop(files, 2);
             for (size_t i = 0; i < files.size(); ++i) {
                 SCOPED_TRACE(files[i]);
+                // The first placing starts the threads; each later file is
+                // placed once a thread has taken it, as the placing of a
+                // large drop finds it, however slowly the threads get going.
+                if (i > 0) {
+                    EXPECT_TRUE(UntilDropStarted(drop, int(i))) << "no thread takes the file";
+                }
                 ProjektInfo* p = CreatePictureProjectFromHeader(files[i], nullptr, options);
                 EXPECT_EQ(p ? Thumbnail(p) : std::vector<uint8_t> {}, alone[i]);
                 if (p)
@@ -128,9 +145,7 @@ TEST_F(DropThumbnailsAheadTest, NoMoreThanTheWindowIsDecodedAhead)
     DropThumbnailsAhead drop(files, 2);
     ASSERT_EQ(drop.Window(), 5);
     auto settled = [&](int wanted) {
-        auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (drop.Started() < wanted && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        UntilDropStarted(drop, wanted);
         // Time for a thread to go past the window, were it let.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return drop.Started();

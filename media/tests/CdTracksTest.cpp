@@ -7,6 +7,7 @@
 #include "media/cd/CdaFile.h"
 #include "platform/ByteOrder.h"
 #include "platform/cd/CdDrive.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 
@@ -191,7 +192,7 @@ namespace {
         auto done = std::make_shared<std::promise<int64_t>>();
         std::future<int64_t> result = done->get_future();
         std::thread([done, path] { done->set_value(ReadCdaTrackSamples(path)); }).detach();
-        ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the reader does not end";
+        ASSERT_EQ(result.wait_for(std::chrono::milliseconds(testing::kStateDeadlineMs)), std::future_status::ready) << "the reader does not end";
         EXPECT_EQ(result.get(), -1);
         fs::remove_all(dir);
     }

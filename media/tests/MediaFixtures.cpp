@@ -2,6 +2,7 @@
 
 #include "engine/testing/SharedFixtureFolder.h"
 #include "imaging/PackedDIB.h"
+#include "platform/testing/Deadline.h"
 
 #include <QProcess>
 
@@ -17,7 +18,7 @@ std::string RunTool(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(kStateDeadlineMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return {};
     return process.readAllStandardOutput().toStdString() + " ";
 }
@@ -153,7 +154,7 @@ std::vector<uint8_t> FfmpegFrameBgr(const std::string& path, int64_t index, int3
     process.start("ffmpeg", { "-v", "error", "-nostdin", "-i", Q(path), "-vf",
                               QString("select=eq(n\\,%1),scale=%2:%3").arg(index).arg(width).arg(height),
                               "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "bgr24", "-" });
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(kStateDeadlineMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return {};
     QByteArray const bytes = process.readAllStandardOutput();
     if (bytes.size() != qsizetype(width) * height * 3)

@@ -3,6 +3,7 @@
 // taken as held for ever when its release goes where none of the program's
 // windows sees it.
 
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/KeyTracker.h"
 
@@ -15,6 +16,8 @@
 
 namespace {
 
+using vistrel::testing::kStateDeadlineMs;
+
 TEST(KeyTracker, EscapeThatClosesADialogIsNotHeldAfterTheMainWindowTakesOver)
 {
     ui::InstallKeyTracker();
@@ -23,8 +26,7 @@ TEST(KeyTracker, EscapeThatClosesADialogIsNotHeldAfterTheMainWindowTakesOver)
     main.resize(300, 200);
     main.show();
     main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main, kStateDeadlineMs));
 
     // A press and release in the main window: held between them.
     QTest::keyPress(&main, Qt::Key_Escape);
@@ -39,21 +41,19 @@ TEST(KeyTracker, EscapeThatClosesADialogIsNotHeldAfterTheMainWindowTakesOver)
     QDialog dialog(&main);
     dialog.show();
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, kStateDeadlineMs));
     QTest::keyPress(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
     main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main, kStateDeadlineMs));
     // The window system's word that the active window changed comes in.
-    QTest::qWait(50);
-    EXPECT_FALSE(ui::IsKeyDown(ui::VK_ESCAPE));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !ui::IsKeyDown(ui::VK_ESCAPE); }, kStateDeadlineMs));
     EXPECT_TRUE(ui::KeyPressedSinceLastPoll(ui::VK_ESCAPE)) << "its press is still marked";
     EXPECT_FALSE(ui::KeyPressedSinceLastPoll(ui::VK_ESCAPE)) << "a long job that starts now is not stopped";
 
     // Space held in the main window stays held while nothing changes.
     QTest::keyPress(&main, Qt::Key_Space);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(ui::IsKeyDown(ui::VK_SPACE));
     QTest::keyRelease(&main, Qt::Key_Space);
     EXPECT_FALSE(ui::IsKeyDown(ui::VK_SPACE));

@@ -2,6 +2,7 @@
 // broadcast, and what is refused (a folder open to others, a path too long,
 // a sender that is not who it claims to be).
 
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/PeerChannel.h"
 
@@ -30,13 +31,13 @@ struct Inbox {
     }
 };
 
-// Runs the event loop until `done`, or until a minute has passed (a limit
+// Runs the event loop until `done`, or until the deadline of a state has passed (a limit
 // only for a failing test: a busy machine may take its time).
 template <class Done> bool PumpUntil(Done done)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < 60000)
+    while (!done() && clock.elapsed() < vistrel::testing::kStateDeadlineMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
 }

@@ -1,5 +1,6 @@
 #include "platform/desktop/ProgramLauncher.h"
 
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ using vistrel::testing::TempDir;
 // place; empty when it never came.
 std::string WrittenBy(const std::filesystem::path& file)
 {
-    for (auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (auto const until = std::chrono::steady_clock::now() + std::chrono::milliseconds(vistrel::testing::kStateDeadlineMs);
          std::chrono::steady_clock::now() < until;) {
         if (std::filesystem::exists(file)) {
             std::ifstream in(file);

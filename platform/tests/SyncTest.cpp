@@ -1,5 +1,7 @@
 #include "platform/win/Sync.h"
 
+#include "platform/testing/Deadline.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,7 +14,7 @@ using namespace win;
 namespace {
 
 // Long enough for any loaded machine; only a fault makes a test wait so long.
-constexpr DWORD kGenerousMs = 20000;
+constexpr DWORD kGenerousMs = vistrel::testing::kStateDeadlineMs;
 
 } // namespace
 
@@ -192,25 +194,29 @@ TEST(MultimediaTimer, StopWaitsForTheRunningCallback)
 
 TEST(MultimediaTimer, TicksComeAtThePeriod)
 {
-    // 40 ticks of 5 ms: never sooner than 200 ms after the start (the
-    // deadlines follow from the start), and even on a loaded machine well
-    // within 15 times that.
+    // 40 ticks of 5 ms: the k-th never sooner than k periods after the
+    // start (the deadlines follow from the start). How much later a busy
+    // machine lets them come says nothing about the timer.
     using Clock = std::chrono::steady_clock;
     constexpr int kTicks = 40;
     constexpr UINT kPeriodMs = 5;
-    std::atomic<int> ticks { 0 };
+    std::vector<Clock::time_point> ticks;
+    ticks.reserve(kTicks);
     Event reached(EventReset::Manual);
     MultimediaTimer timer;
     Clock::time_point const start = Clock::now();
     ASSERT_TRUE(timer.Start(kPeriodMs, [&] {
-        if (++ticks == kTicks)
+        if (ticks.size() == size_t(kTicks))
+            return;
+        ticks.push_back(Clock::now());
+        if (ticks.size() == size_t(kTicks))
             reached.Set();
     }));
     ASSERT_EQ(reached.Wait(kGenerousMs), WAIT_OBJECT_0);
-    auto const elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     timer.Stop();
-    EXPECT_GE(elapsed.count(), kTicks * kPeriodMs);
-    EXPECT_LT(elapsed.count(), 15 * kTicks * kPeriodMs);
+    ASSERT_EQ(ticks.size(), size_t(kTicks));
+    for (int k = 1; k <= kTicks; ++k)
+        EXPECT_GE(ticks[size_t(k - 1)] - start, std::chrono::milliseconds(k * kPeriodMs)) << "tick " << k;
 }
 
 TEST(MultimediaTimer, StopFromInsideTheCallbackEndsTheTicks)

@@ -5,6 +5,7 @@
 // the wired one; a failure shows NetworkManager's reason; without
 // NetworkManager nothing is offered. And a screenshot.
 
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestPaths.h"
 #include "publishing/DialUpConnection.h"
 #include "publishing/InternetConnectionDlg.h"
@@ -28,10 +29,10 @@
 namespace vistrel {
 namespace {
 
-    // Lets events through until `done` holds or 10 s passed.
+    // Lets events through until `done` holds or the deadline of a state passed.
     bool WaitFor(const std::function<bool()>& done)
     {
-        QDeadlineTimer const deadline(10000);
+        QDeadlineTimer const deadline(vistrel::testing::kStateDeadlineMs);
         while (!done() && !deadline.hasExpired())
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         return done();

@@ -6,6 +6,8 @@
 // stays empty: no network manager answers. Everything ends with the object
 // (or with the test process).
 
+#include "platform/testing/Deadline.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
@@ -28,7 +30,7 @@ public:
             m_previousAddress = before;
         Start(m_bus, QStringLiteral("/usr/bin/dbus-daemon"),
             { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
-        if (!m_bus.waitForReadyRead(10000))
+        if (!m_bus.waitForReadyRead(kStateDeadlineMs))
             return;
         m_address = m_bus.readLine().trimmed().toStdString();
         if (m_address.empty())
@@ -42,7 +44,7 @@ public:
             { QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"), QStringLiteral("--template"),
                 QStringLiteral("networkmanager") });
         // Ready once the mock owns its name.
-        QDeadlineTimer const deadline(20000);
+        QDeadlineTimer const deadline(kStateDeadlineMs);
         while (!deadline.hasExpired() && m_mock.state() == QProcess::Running) {
             if (Run("bus.get_object('org.freedesktop.NetworkManager', '/org/freedesktop/NetworkManager')") == 0) {
                 m_ready = true;
@@ -68,7 +70,7 @@ public:
     /// Runs `code` in python3 with `bus` (the private bus), `nm` (the
     /// manager object), `mock` (its org.freedesktop.DBus.Mock interface)
     /// and `settings` (the settings interface) at hand; its exit code, -1
-    /// when it did not end within 20 s. What it prints goes to `output`.
+    /// when it did not end by the deadline of a state. What it prints goes to `output`.
     int Run(const std::string& code, std::string* output = nullptr) const
     {
         static const char* const kPrelude = R"PY(
@@ -85,7 +87,7 @@ settings = dbus.Interface(bus.get_object(NM, '/org/freedesktop/NetworkManager/Se
             QString::fromStdString(m_address) });
         python.setProcessChannelMode(QProcess::SeparateChannels);
         python.start();
-        if (!python.waitForFinished(20000)) {
+        if (!python.waitForFinished(kStateDeadlineMs)) {
             python.kill();
             python.waitForFinished(3000);
             return -1;
@@ -149,7 +151,7 @@ private:
         process.setStandardErrorFile(QProcess::nullDevice());
         process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         process.start();
-        process.waitForStarted(10000);
+        process.waitForStarted(kStateDeadlineMs);
     }
     static void Stop(QProcess& process)
     {

@@ -10,6 +10,7 @@
 #include "media/preview/MediaFilePreview.h"
 #include "media/preview/MediaPlayer2.h"
 #include "platform/sound/SoundDevices.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "publishing/ui/WebPreview.h"
@@ -72,10 +73,10 @@ protected:
         ExitEngine();
     }
 
-    /// Waits (10 s at most) until `done`.
+    /// Waits (until the deadline of a state at most) until `done`.
     static bool WaitFor(const std::function<bool()>& done)
     {
-        QDeadlineTimer const deadline(10000);
+        QDeadlineTimer const deadline(vistrel::testing::kStateDeadlineMs);
         while (!done() && !deadline.hasExpired())
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         return done();

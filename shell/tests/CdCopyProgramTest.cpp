@@ -15,6 +15,7 @@
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "media/cd/CdDialogs.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -118,7 +119,7 @@ TEST(CdCopyProgram, TheTrackListCopiesATrackIntoTheSlideshowAndEscapeStopsACopy)
         aborted = std::filesystem::path(Settings().HDDirectory) / ("CDTracks" + std::to_string(counter + 1) + ".WAV");
         int step = 0;
         // A step that does not come closes every dialog and fails.
-        QDeadlineTimer const deadline(120000);
+        QDeadlineTimer const deadline(vistrel::testing::kStateDeadlineMs);
         QTimer poll;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -247,7 +248,7 @@ TEST(CdCopyProgram, PlayOnTheTrackThatPlaysStopsIt)
     bool stoppedByStop = false;
     int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
         int step = 0;
-        QDeadlineTimer const deadline(120000);
+        QDeadlineTimer const deadline(vistrel::testing::kStateDeadlineMs);
         QTimer poll;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, [&] {

@@ -11,6 +11,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "media/export/ExportRun.h"
 #include "media/writers/AviExportDlg.h"
+#include "platform/testing/Deadline.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
@@ -106,7 +107,7 @@ TEST(CloseDuringExport, TheExportStopsAndTheWindowClosesAfterIt)
         project->changeCounter = 0;
 
         // The window closes by itself now.
-        vistrel::testing::SettleUntil([&] { return !frame.isVisible(); }, 60000);
+        vistrel::testing::SettleUntil([&] { return !frame.isVisible(); }, vistrel::testing::kStateDeadlineMs);
         EXPECT_FALSE(frame.isVisible()) << "the window stayed open after the export";
     });
     EXPECT_EQ(code, 0);

@@ -19,6 +19,7 @@
 #include "media/preview/DSVideoStream.h"
 #include "media/preview/MediaFilePreview.h"
 #include "platform/sound/SoundDevices.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/ui/KeyTracker.h"
@@ -145,7 +146,7 @@ TEST(CompressedMediaProgram, AClickOnAnMp3PlaysItsDecodeAndASecondClickStopsIt)
         EXPECT_EQ(unit->playMode, vistrel::kPlayMediaPreview);
         EXPECT_TRUE(list.PreviewTimerActive());
         // It plays to its end (the bound only stops a hung run).
-        QDeadlineTimer const bound(60000);
+        QDeadlineTimer const bound(vistrel::testing::kStateDeadlineMs);
         while (vistrel::Playback().PlaybackActive() && !bound.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         EXPECT_FALSE(vistrel::Playback().PlaybackActive());
@@ -195,7 +196,7 @@ TEST(CompressedMediaProgram, AClickOnAVideoShowsItsFramesUntilItsEnd)
         std::set<int64_t> frames;
         std::set<qint64> pictures;
         bool shot = false;
-        QDeadlineTimer const bound(60000);
+        QDeadlineTimer const bound(vistrel::testing::kStateDeadlineMs);
         while (vistrel::CurrentMediaPreview() && !bound.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
             if (vistrel::MediaPreview* p = vistrel::CurrentMediaPreview(); p && p->video)
@@ -290,7 +291,7 @@ TEST(CompressedMediaProgram, EscapeEndsAnMp3PreviewOfTheFileList)
         ASSERT_TRUE(vistrel::MediaPreviewRunning());
         ASSERT_TRUE(list.PreviewTimerActive());
         ui::SetKeyDownForTests(ui::VK_ESCAPE, true);
-        QDeadlineTimer const bound(10000);
+        QDeadlineTimer const bound(vistrel::testing::kStateDeadlineMs);
         while (vistrel::MediaPreviewRunning() && !bound.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         ui::SetKeyDownForTests(ui::VK_ESCAPE, false);

@@ -562,8 +562,9 @@ TEST(DiscProgram, TheDiscsMovieIsNotOfferedToTheFileManager)
         make->click();
         status = FindShown<QLabel>("DiscStatus")->text().toStdString();
         image = (fs::path(Settings().HDDirectory) / "New.iso").string();
-        // The folder the file manager lists is still the one it showed.
-        QTest::qWait(800);
+        // The folder the file manager lists is still the one it showed,
+        // once what the image's writing posted has been handled.
+        QCoreApplication::processEvents();
         ASSERT_TRUE(files->GetCurrentFolder(folder));
         folderAfter = folder.Path();
         clipboard = QGuiApplication::clipboard()->text();

@@ -12,6 +12,7 @@
 #include "controls/dialogs/DialogRun.h"
 #include "controls/tests/DialogRunnerScope.h"
 #include "controls/tests/SkinTestSupport.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "editing/ArrangementQueries.h"
 #include "editing/Rud4Doc.h"
@@ -221,14 +222,14 @@ struct PathScope {
     ~PathScope() { setenv("PATH", saved.c_str(), 1); }
 };
 
-// The lines of `file` once it exists, waiting at most 20 seconds for the
-// stand-in started in the background to write it.
+// The lines of `file` once it exists, waiting until the deadline of a state
+// for the stand-in started in the background to write it (whole: it renames
+// the file into place).
 std::vector<std::string> WaitForLines(const std::filesystem::path& file)
 {
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(vistrel::testing::kStateDeadlineMs);
     while (!std::filesystem::exists(file) && !deadline.hasExpired())
         QThread::msleep(20);
-    QThread::msleep(50);
     std::vector<std::string> lines;
     std::ifstream in(file);
     for (std::string line; std::getline(in, line);)

@@ -38,6 +38,7 @@
 #include "media/export/ExportWriterSlot.h"
 #include "media/writers/AviExportDlg.h"
 #include "media/writers/mpeg/MPEGEncoderConfig.h"
+#include "platform/testing/Deadline.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
@@ -235,7 +236,7 @@ int RunMerged(const QString& program, const QStringList& arguments, std::string&
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    if (!process.waitForFinished(120000))
+    if (!process.waitForFinished(vistrel::testing::kStateDeadlineMs))
         return -1;
     output = process.readAll().toStdString();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

@@ -16,6 +16,7 @@
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "engine/services/VideoService.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -185,7 +186,7 @@ TEST(ExternalEditorProgram, TheScriptGetsThePathWholeAndBothSlideshowsShowTheSav
 
         Select(shown);
         EXPECT_TRUE(RouteMainCommand(frame, kEditPicture, 0));
-        ASSERT_TRUE(WaitForEditor([&] { return Lines(log).size() >= 2; }, 20000)) << "the editor did not start";
+        ASSERT_TRUE(WaitForEditor([&] { return Lines(log).size() >= 2; }, vistrel::testing::kStateDeadlineMs)) << "the editor did not start";
         EXPECT_EQ(Lines(log), (std::vector<std::string> { "1", picture }));
 
         // The script saves a second later; the polling reloads the picture.
@@ -194,7 +195,7 @@ TEST(ExternalEditorProgram, TheScriptGetsThePathWholeAndBothSlideshowsShowTheSav
                 return Picture(first) && Picture(second) && Picture(first)->sourceProjekt != before[0]
                     && Picture(second)->sourceProjekt != before[1];
             },
-            30000))
+            vistrel::testing::kStateDeadlineMs))
             << "the saved picture was not reloaded into both slideshows";
         EXPECT_EQ(Picture(first)->sourceProjekt, Picture(second)->sourceProjekt);
         for (ProjektInfo* project : { first, second }) {

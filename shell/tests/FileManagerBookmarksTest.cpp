@@ -14,6 +14,7 @@
 #include "explorer/tests/EventLoopSupport.h"
 #include "explorer/tree/AppTreeView.h"
 #include "platform/ProgramFolder.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -174,7 +175,7 @@ TEST(FileManagerBookmarks, WithTheFolderTreeOnTheLeftTreeAndListFollowEachOther)
                 QRect const laidOut = tree->visualItemRect(tree->currentItem());
                 return !laidOut.isEmpty() && tree->viewport()->rect().contains(laidOut.center());
             },
-            10000))
+            vistrel::testing::kStateDeadlineMs))
             << "the tree never laid its items out";
         QRect const mark = tree->visualItemRect(tree->currentItem());
         QPoint const branch(mark.left() - tree->indentation() / 2, mark.center().y());
@@ -193,7 +194,7 @@ TEST(FileManagerBookmarks, WithTheFolderTreeOnTheLeftTreeAndListFollowEachOther)
         QCoreApplication::sendEvent(tree->viewport(), &press);
         // The list follows once the selection settled (250 ms after the
         // click; a loaded machine may take much longer to get there).
-        EXPECT_TRUE(vistrel::WaitUntil([&] { return !tree->SelectionPending(); }, 60000));
+        EXPECT_TRUE(vistrel::WaitUntil([&] { return !tree->SelectionPending(); }, vistrel::testing::kStateDeadlineMs));
         EXPECT_EQ(list->CurrentFolder().Path(), (pictures / "Trip").string());
         EXPECT_TRUE(frame.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/file-manager-folder-tree.png"));
 

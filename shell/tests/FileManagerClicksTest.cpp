@@ -20,6 +20,7 @@
 #include "explorer/list/FileListModel.h"
 #include "imaging/PictureProjects.h"
 #include "platform/ProgramFolder.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -220,7 +221,7 @@ TEST(FileManagerClicks, AClickOnATitleShowsItInTheMonitor)
         ASSERT_TRUE(presetRow.isValid());
         ClickRow(list->ActiveView(), presetRow);
         // Until the preset shows, however long a busy machine takes.
-        QDeadlineTimer const shown(60000);
+        QDeadlineTimer const shown(vistrel::testing::kStateDeadlineMs);
         do {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
             shot = monitor->grab().toImage();

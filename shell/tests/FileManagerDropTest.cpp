@@ -20,6 +20,7 @@
 #include "explorer/tests/FtpServer.h"
 #include "imaging/PictureProjects.h"
 #include "editing/Snapping.h"
+#include "platform/testing/Deadline.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/ProjektDrawState.h"
 #include "shell/arranger/ViewRegions.h"
@@ -462,7 +463,7 @@ TEST(FileManagerFtp, RemotePicturesDroppedOnTheStoryboardKeepTheirRemoteNames)
             QModelIndex const row = list->Model().IndexOfPath(folder + "/" + names[i]);
             ASSERT_TRUE(row.isValid()) << names[i];
             ClickRow(list->ActiveView(), row, i == 0 ? Qt::NoModifier : Qt::ControlModifier);
-            QDeadlineTimer deadline(60000);
+            QDeadlineTimer deadline(vistrel::testing::kStateDeadlineMs);
             while (list->ClickWaiting() && !deadline.hasExpired())
                 QApplication::processEvents(QEventLoop::AllEvents, 10);
             ASSERT_TRUE(std::filesystem::exists(

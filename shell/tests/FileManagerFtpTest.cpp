@@ -21,6 +21,7 @@
 #include "explorer/tests/FloodingFtpServer.h"
 #include "explorer/tests/FtpServer.h"
 #include "explorer/tests/TricklingFtpServer.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/tests/FileText.h"
@@ -111,7 +112,7 @@ TEST(FileManagerFtp, AClickCopiesARemoteFileAndADoubleClickDuringTheWaitInsertsI
         MouseOnRow(view, songRow, QEvent::MouseButtonRelease);
         EXPECT_TRUE(list->ClickWaiting());
         EXPECT_FALSE(std::filesystem::exists(copy));
-        QDeadlineTimer deadline(60000);
+        QDeadlineTimer deadline(vistrel::testing::kStateDeadlineMs);
         while (list->ClickWaiting() && !deadline.hasExpired())
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         ASSERT_TRUE(std::filesystem::exists(copy));
@@ -127,7 +128,7 @@ TEST(FileManagerFtp, AClickCopiesARemoteFileAndADoubleClickDuringTheWaitInsertsI
         MouseOnRow(view, drumsRow, QEvent::MouseButtonDblClick);
         MouseOnRow(view, drumsRow, QEvent::MouseButtonRelease);
         EXPECT_TRUE(list->ClickWaiting());
-        deadline = QDeadlineTimer(60000);
+        deadline = QDeadlineTimer(vistrel::testing::kStateDeadlineMs);
         while (list->ClickWaiting() && !deadline.hasExpired())
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         EXPECT_EQ(ObjectCount(project), before + 1) << "the drums were inserted";
@@ -190,7 +191,8 @@ private:
     std::thread m_thread;
 };
 
-// A server that sends 40 bytes a second (the file would take 100 s): a
+// A server that sends 10 bytes a second (the file would take 400 s, longer
+// than the watchdog waits, which is as long as a state may take): a
 // click on its file starts the download with the progress window while the
 // program stays responsive (the window is found and its Cancel pressed from
 // the event loop), and Cancel ends it with no local copy left.
@@ -202,7 +204,7 @@ TEST(FileManagerFtp, ATricklingDownloadIsCancelledFromTheProgressWindow)
     ASSERT_EQ(vistrel::testing::RunProgram({ "sox", "-n", "-r", "8000", "-c", "1", "-b", "8",
                   (served / "dir" / "Slow.wav").string(), "synth", "0.5", "sine", "220" }),
         0);
-    vistrel::testing::TricklingFtpServer server(served.Path(), 40);
+    vistrel::testing::TricklingFtpServer server(served.Path(), 10);
     ASSERT_TRUE(server.Running());
     ui::ScriptedRequesters requesters;
     bool looked = false;
@@ -238,12 +240,12 @@ TEST(FileManagerFtp, ATricklingDownloadIsCancelledFromTheProgressWindow)
             cancelled = true;
         });
         look.start();
-        ServerWatchdog const watchdog(server, 45);
+        ServerWatchdog const watchdog(server, vistrel::testing::kStateDeadlineMs / 1000);
         MouseOnRow(list->ActiveView(), row, QEvent::MouseButtonPress);
         MouseOnRow(list->ActiveView(), row, QEvent::MouseButtonRelease);
         // The click's wait and the whole download run inside these calls
         // (the click timer's slot returns when the transfer has ended).
-        QDeadlineTimer deadline(60000);
+        QDeadlineTimer deadline(vistrel::testing::kStateDeadlineMs);
         while ((list->ClickWaiting() || !cancelled || ShownProgress()) && !deadline.hasExpired()
             && !watchdog.Fired())
             QApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -295,14 +297,14 @@ TEST(FileManagerFtp, ADownloadGrowingPastItsListedSizeIsStopped)
         ASSERT_NE(project, nullptr);
         size_t const before = ObjectCount(project);
         QAbstractItemView* view = list->ActiveView();
-        ServerWatchdog const watchdog(server, 45);
+        ServerWatchdog const watchdog(server, vistrel::testing::kStateDeadlineMs / 1000);
         MouseOnRow(view, row, QEvent::MouseButtonPress);
         MouseOnRow(view, row, QEvent::MouseButtonRelease);
         MouseOnRow(view, row, QEvent::MouseButtonDblClick);
         MouseOnRow(view, row, QEvent::MouseButtonRelease);
         // The insert, its download and its message run inside the click
         // timer's slot: once the wait is over, they are done.
-        QDeadlineTimer deadline(60000);
+        QDeadlineTimer deadline(vistrel::testing::kStateDeadlineMs);
         while (list->ClickWaiting() && !deadline.hasExpired())
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         EXPECT_FALSE(list->ClickWaiting());

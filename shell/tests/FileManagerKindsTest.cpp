@@ -8,6 +8,7 @@
 #include "explorer/FolderListing.h"
 #include "media/preview/MediaFilePreview.h"
 #include "platform/sound/SoundDevices.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestPaths.h"
 #include "shell/tests/FileManagerSupport.h"
 #include "shell/tests/Settle.h"
@@ -162,7 +163,7 @@ TEST(FileManagerKinds, EveryKindTheProgramReadsIsListedWithItsPictureAndVideosPr
             expected.insert(kind.name);
         EXPECT_EQ(listed, expected);
 
-        vistrel::testing::SettleUntil([&] { return model.PendingThumbnails() == 0; }, 30000);
+        vistrel::testing::SettleUntil([&] { return model.PendingThumbnails() == 0; }, vistrel::testing::kStateDeadlineMs);
         QApplication::processEvents();
         QImage const soundIcon = KindsRowIcon(model, model.IndexOfPath((folder / "Tone.mp3").string()));
         QImage const midiIcon = KindsRowIcon(model, model.IndexOfPath((folder / "Tune.mid").string()));

@@ -11,6 +11,7 @@
 #include "explorer/frame/ResourceDisplay.h"
 #include "explorer/list/AppListView.h"
 #include "platform/ProgramFolder.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/mainframe/MainFrm.h"
@@ -43,13 +44,13 @@ QPoint ButtonPoint(vistrel::CDirectoryView* bar, int index)
     return {};
 }
 
-// Runs the event loop until `done` or a minute went by.
+// Runs the event loop until `done` or the deadline of a state went by.
 bool WaitForLink(const std::function<bool()>& done)
 {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > 60000)
+        if (clock.elapsed() > vistrel::testing::kStateDeadlineMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }

@@ -12,6 +12,7 @@
 #include "explorer/FileListLocation.h"
 #include "explorer/list/AppListView.h"
 #include "explorer/list/FileListModel.h"
+#include "platform/testing/Deadline.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/FileManagerSupport.h"
@@ -87,7 +88,7 @@ bool DropOn(QWidget* target, QMimeData* data)
 // does; the list shows only some of them.
 void SelectAllWithShiftEnd(vistrel::CAppListView& list, int rows)
 {
-    ASSERT_TRUE(SettleUntil([&] { return list.Model().rowCount() == rows; }, 20000));
+    ASSERT_TRUE(SettleUntil([&] { return list.Model().rowCount() == rows; }, vistrel::testing::kStateDeadlineMs));
     QAbstractItemView* view = list.ActiveView();
     ClickRow(view, list.Model().index(0, 0));
     list.StopAllPreviews();
@@ -149,7 +150,7 @@ TEST(FileManagerLongSelection, ADropTakesEveryDraggedFileAndNamesThoseItCannotTa
         list.Location().RefreshList();
         fs::create_directories(home.Path() / "Elsewhere");
         vistrel::ShowFolderInFileManager(0, (home.Path() / "Elsewhere").string());
-        ASSERT_TRUE(SettleUntil([&] { return list.Model().rowCount() == 0; }, 20000));
+        ASSERT_TRUE(SettleUntil([&] { return list.Model().rowCount() == 0; }, vistrel::testing::kStateDeadlineMs));
         ASSERT_TRUE(DropOn(ArrangerOf(project), drag.get()));
         std::vector<std::string> expected;
         for (size_t i = 0; i < photos.size(); ++i)

@@ -16,6 +16,7 @@
 #include "explorer/SoundPoolCatalog.h"
 #include "explorer/list/FileListModel.h"
 #include "imaging/PictureProjects.h"
+#include "platform/testing/Deadline.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/ProjektDrawState.h"
 #include "shell/arranger/Redraw.h"
@@ -154,7 +155,7 @@ TEST(FileManagerPlacedObjects, AFileComingIntoTheFolderDuringTheDragLeavesTheDro
         // While the drag goes on, a photo arrives in the folder and the
         // list is filled again.
         ASSERT_NO_FATAL_FAILURE(vistrel::testing::MakeGradientPhotos(photos, { "C.jpg" }));
-        QDeadlineTimer const limit(60000);
+        QDeadlineTimer const limit(vistrel::testing::kStateDeadlineMs);
         while (!list.Model().IndexOfPath((photos / "C.jpg").string()).isValid() && !limit.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_TRUE(list.Model().IndexOfPath((photos / "C.jpg").string()).isValid()) << "the list was not filled again";

@@ -16,6 +16,7 @@
 #include "explorer/list/FileListModel.h"
 #include "imaging/PictureProjects.h"
 #include "platform/ProgramFolder.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -119,7 +120,7 @@ TEST(FileManagerProgram, ShowsAFolderOfPhotosAsThumbnails)
         vistrel::CAppListView* list = manager->PaneHost()->GetListPane();
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->CurrentFolder().Path(), photos.string());
-        vistrel::testing::SettleUntil([&] { return list->Model().PendingThumbnails() == 0; }, 20000);
+        vistrel::testing::SettleUntil([&] { return list->Model().PendingThumbnails() == 0; }, vistrel::testing::kStateDeadlineMs);
         QApplication::processEvents();
         vistrel::FileListModel& model = list->Model();
         ASSERT_EQ(model.rowCount(), 6);

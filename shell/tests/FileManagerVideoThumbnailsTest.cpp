@@ -9,6 +9,7 @@
 #include "explorer/frame/ResourceDisplay.h"
 #include "explorer/list/AppListView.h"
 #include "explorer/list/FileListModel.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -69,7 +70,7 @@ TEST(FileManagerVideoThumbnails, AVideoShowsItsFrameAtTheMiddleOrAtOneSecond)
         ASSERT_NE(list, nullptr);
         vistrel::FileListModel& model = list->Model();
         ASSERT_EQ(model.rowCount(), 2);
-        vistrel::testing::SettleUntil([&] { return model.PendingThumbnails() == 0; }, 20000);
+        vistrel::testing::SettleUntil([&] { return model.PendingThumbnails() == 0; }, vistrel::testing::kStateDeadlineMs);
         QApplication::processEvents();
         for (int row = 0; row < model.rowCount(); ++row) {
             QImage const image

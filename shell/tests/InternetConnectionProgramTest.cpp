@@ -9,6 +9,7 @@
 #include "controls/tests/DialogRunnerScope.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "platform/net/NetworkManager.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "publishing/InternetConnectionDlg.h"
@@ -40,7 +41,7 @@ using vistrel::testing::DialogRunnerScope;
 
 bool WaitForAnswer(const std::function<bool()>& done)
 {
-    return vistrel::testing::SettleUntil(done, 60000);
+    return vistrel::testing::SettleUntil(done, vistrel::testing::kStateDeadlineMs);
 }
 
 void PressCtrlW(CMainFrame& frame)

@@ -11,6 +11,7 @@
 #include "engine/projectfile/LoadSave.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/testing/FrozenClock.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
@@ -389,7 +390,7 @@ void PlayRangeOnce(ProjektInfo* project, int32_t from, int32_t to)
     ASSERT_NE(monitor, nullptr);
     QTest::keyClick(monitor, Qt::Key_Space);
     EXPECT_EQ(ThePlaybackState().playing, 1) << "nothing plays";
-    SettleUntil([] { return !ThePlaybackState().playing; }, 60000);
+    SettleUntil([] { return !ThePlaybackState().playing; }, vistrel::testing::kStateDeadlineMs);
     EXPECT_EQ(ThePlaybackState().playing, 0);
     StopPlayback();
     CloseAllPlaybackUnits();

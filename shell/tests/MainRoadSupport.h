@@ -6,6 +6,7 @@
 // the arranger view, and a slideshow's view.
 
 #include "imaging/PackedDIB.h"
+#include "platform/testing/Deadline.h"
 
 #include <QPoint>
 #include <QStringList>
@@ -85,7 +86,7 @@ void ExpectFilm(ProjektInfo* project, const std::string& path, const std::string
 /// closes the popups) after `giveUpMs`.
 class PopupChooser {
 public:
-    explicit PopupChooser(QStringList path, int giveUpMs = 20000);
+    explicit PopupChooser(QStringList path, int giveUpMs = kStateDeadlineMs);
     ~PopupChooser();
     /// True once the last item was clicked.
     bool Chosen() const { return m_chosen; }

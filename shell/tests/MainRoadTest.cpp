@@ -23,6 +23,7 @@
 #include "engine/samples/Tracks.h"
 #include "engine/services/VideoService.h"
 #include "platform/sound/SoundDevices.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/tests/FileText.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -218,7 +219,7 @@ void ExpectPlaysTheOfflineMix(vistrel::ProjektInfo* project, const std::string& 
         // The user stops it once the device has played the range and what
         // follows (a loaded machine may take far longer than the sound
         // lasts; the bound only stops a hung run).
-        const QDeadlineTimer bound(60000);
+        const QDeadlineTimer bound(vistrel::testing::kStateDeadlineMs);
         while (vistrel::ThePlaybackState().playing && vistrel::ThePlayClock().playedSamples < (to - from) + more
             && !bound.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -227,7 +228,7 @@ void ExpectPlaysTheOfflineMix(vistrel::ProjektInfo* project, const std::string& 
         EXPECT_EQ(vistrel::ThePlaybackState().playing, 1) << "the playback ended by itself";
         stop();
     }
-    const QDeadlineTimer bound(60000);
+    const QDeadlineTimer bound(vistrel::testing::kStateDeadlineMs);
     while (vistrel::ThePlaybackState().playing && !bound.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         watch();

@@ -25,6 +25,7 @@
 #include "engine/samples/Tracks.h"
 #include "media/midi/MidiObjects.h"
 #include "platform/sound/SoundDevices.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
@@ -174,7 +175,7 @@ void PlayOnTheDevice(const std::function<void()>& start)
 {
     start();
     EXPECT_EQ(ThePlaybackState().playing, 1) << "nothing plays";
-    QDeadlineTimer const bound(60000);
+    QDeadlineTimer const bound(vistrel::testing::kStateDeadlineMs);
     while (ThePlaybackState().playing && !bound.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     Settle();

@@ -27,6 +27,7 @@
 #include "engine/projects/Projects.h"
 #include "engine/samples/Tracks.h"
 #include "platform/ProgramFolder.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -248,14 +249,14 @@ bool ChoosePlugInFromSlotMenu(vistrel::MixerWindow* mixer, vistrel::SctrlControl
     const std::function<void()>& whileOpen = {})
 {
     bool shown = false, taken = false;
-    int ticks = 0;
+    QDeadlineTimer const showing(vistrel::testing::kStateDeadlineMs);
     QMenu* opened = nullptr; // the menu whose sub-menu was opened
     QTimer timer;
     timer.setInterval(5);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu || menu == opened) {
-            if (++ticks > 2000)
+            if (showing.hasExpired())
                 timer.stop();
             return;
         }
@@ -515,7 +516,7 @@ TEST(MixerWindowProgram, TheMouseOnAFaderOrASlotShowsItsTip)
             const QPoint at(control->left + control->width / 2, control->top + control->height / 2);
             const QPoint screen = mixer->mapToGlobal(at);
             MouseTo(mixer, at);
-            QTest::qWait(vistrel::CToolTip::kDelayMs + 300);
+            EXPECT_TRUE(QTest::qWaitFor([] { return ShownTip() != nullptr; }, vistrel::testing::kStateDeadlineMs));
             vistrel::CToolTip* tip = ShownTip();
             ASSERT_NE(tip, nullptr) << "no tip shows";
             EXPECT_EQ(tip->Text().toStdString(), c.tip);
@@ -526,14 +527,14 @@ TEST(MixerWindowProgram, TheMouseOnAFaderOrASlotShowsItsTip)
 
             // Off the mixer the tip goes at the next tick.
             QCursor::setPos(away);
-            QTest::qWait(vistrel::CToolTip::kDelayMs + 300);
-            EXPECT_EQ(ShownTip(), nullptr);
+            EXPECT_TRUE(QTest::qWaitFor([] { return ShownTip() == nullptr; }, vistrel::testing::kStateDeadlineMs))
+                << "the tip stays";
         }
         // A press on a control takes its tip away.
         vistrel::SctrlControl* fader = vistrel::SctrlFind(&strip->group, 200, 0, 0);
         const QPoint at(fader->left + fader->width / 2, fader->top + fader->height / 2);
         MouseTo(mixer, at);
-        QTest::qWait(vistrel::CToolTip::kDelayMs + 300);
+        EXPECT_TRUE(QTest::qWaitFor([] { return ShownTip() != nullptr; }, vistrel::testing::kStateDeadlineMs));
         ASSERT_NE(ShownTip(), nullptr);
         QTest::mousePress(mixer, Qt::RightButton, Qt::NoModifier, at);
         QCoreApplication::processEvents();

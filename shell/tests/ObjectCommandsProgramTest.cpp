@@ -25,6 +25,7 @@
 #include "engine/services/VideoService.h"
 #include "platform/sound/SoundClock.h"
 #include "platform/sound/SoundDevices.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/ui/CommandTarget.h"
@@ -223,7 +224,7 @@ TEST(ObjectCommandsProgram, PlaybackToggleResyncAndStopAtTheCursor)
         ASSERT_TRUE(Audio().IsPlaying()) << "Space started no playback";
         // The cursor follows the device's refills: the clock goes on until
         // it stands a second past the start.
-        const QDeadlineTimer moving(20000);
+        const QDeadlineTimer moving(vistrel::testing::kStateDeadlineMs);
         while (PlaybackUnitAt(0)->cursor < start + project->rate && !moving.hasExpired()) {
             sound::AdvanceSoundClock(50);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

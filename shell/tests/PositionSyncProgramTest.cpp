@@ -3,6 +3,7 @@
 // holds the other as its one peer; at exit each program's channel is gone.
 
 #include "controls/tests/SkinTestSupport.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "shell/mainframe/PositionSync.h"
@@ -61,7 +62,7 @@ TEST(PositionSyncProgram, TwoProgramsEachHoldTheOtherAsTheirPeer)
         ::execve(exec.File(), exec.Argv(), exec.Envp());
         ::_exit(127);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(vistrel::testing::kStateDeadlineMs);
     while (ChannelsOf(folder, first).empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::vector<std::string> firstChannels = ChannelsOf(folder, first);
@@ -76,7 +77,7 @@ TEST(PositionSyncProgram, TwoProgramsEachHoldTheOtherAsTheirPeer)
         clock.start();
         // The first program's answer to the broadcast arrives through the
         // event loop.
-        while (shell::SyncPeers().empty() && clock.elapsed() < 10000)
+        while (shell::SyncPeers().empty() && clock.elapsed() < vistrel::testing::kStateDeadlineMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
         peersSeen = shell::SyncPeers();

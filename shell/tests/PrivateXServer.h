@@ -4,6 +4,7 @@
 // system: a drag that holds, a display that goes away. Ended with the object
 // or by Kill.
 
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 
 #include <csignal>
@@ -39,7 +40,7 @@ public:
         ::close(fds[1]);
         std::string number;
         pollfd wait { fds[0], POLLIN, 0 };
-        while (m_pid > 0 && ::poll(&wait, 1, 10000) > 0) {
+        while (m_pid > 0 && ::poll(&wait, 1, vistrel::testing::kStateDeadlineMs) > 0) {
             char c = 0;
             if (::read(fds[0], &c, 1) != 1 || c == '\n')
                 break;

@@ -1,5 +1,6 @@
 #include "shell/tests/ProgramInProcess.h"
 
+#include "platform/testing/Deadline.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/app/Rud4App.h"
 #include "shell/mainframe/ScreenMetrics.h"
@@ -53,7 +54,7 @@ int RunInProcess(const ScreenInfo& screen, const QStringList& arguments, const s
         }
         // A user works in the window once it is active: a key held before
         // would be taken as let go when the window takes the focus.
-        QDeadlineTimer const activation(5000);
+        QDeadlineTimer const activation(vistrel::testing::kStateDeadlineMs);
         while (!frame->window()->isActiveWindow() && !activation.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         look(*frame);

@@ -9,6 +9,7 @@
 #include "engine/samples/Tracks.h"
 #include "platform/sound/SoundDevices.h"
 #include "platform/sound/SoundInputDevices.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -62,7 +63,7 @@ TEST(RecordNarration, TheRecordKeyOpensTheRecordWindowWhichPutsATakeOnTheSlidesh
 
         static_cast<QPushButton*>(dialog->Control(vistrel::kRecRecord))->click();
         ASSERT_TRUE(dialog->Recorder().Recording());
-        QDeadlineTimer const bound(30000);
+        QDeadlineTimer const bound(vistrel::testing::kStateDeadlineMs);
         while (dialog->Recorder().elapsedMs < 700 && !bound.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         EXPECT_TRUE(frame.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/record-narration-main.png"));

@@ -28,6 +28,7 @@
 #include "platform/sound/SoundDevices.h"
 #include "platform/sound/SoundInputDevices.h"
 #include "platform/ByteOrder.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -130,6 +131,7 @@ TEST(RecordWindowProgram, ARecordingOverThePlayingSlideshowLiesWhereItBeganAndHo
         QWidget* keyboard = QApplication::focusWidget() ? QApplication::focusWidget() : &frame;
         QTest::keyClick(keyboard, Qt::Key_Space);
         Settle(800);
+        vistrel::testing::SettleUntil([] { return ThePlaybackState().playing != 0; }, vistrel::testing::kStateDeadlineMs);
         ASSERT_TRUE(ThePlaybackState().playing) << "Space did not play the slideshow";
 
         // The capture source: audio.
@@ -167,7 +169,7 @@ TEST(RecordWindowProgram, ARecordingOverThePlayingSlideshowLiesWhereItBeganAndHo
         ASSERT_TRUE(window->Recorder().Recording());
         Settle(1000);
         EXPECT_TRUE(window->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/record-window-recording.png"));
-        vistrel::testing::SettleUntil([&] { return !window->Recorder().Recording(); }, 60000);
+        vistrel::testing::SettleUntil([&] { return !window->Recorder().Recording(); }, vistrel::testing::kStateDeadlineMs);
         ASSERT_FALSE(window->Recorder().Recording()) << "the time limit did not end the recording";
         EXPECT_TRUE(ThePlaybackState().playing) << "the slideshow stopped with the recording";
 
@@ -292,7 +294,7 @@ TEST(RecordWindowProgram, ADroppedCdTrackOpensTheRecordWindowAndPlaysAlongWithTh
         along = ThePlaybackState().playing && unit && unit->playMode == kPlayWaveFiles;
         Settle(500);
         EXPECT_TRUE(window->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/record-window-cd-along.png"));
-        vistrel::testing::SettleUntil([&] { return !window->Recorder().Recording(); }, 60000);
+        vistrel::testing::SettleUntil([&] { return !window->Recorder().Recording(); }, vistrel::testing::kStateDeadlineMs);
         ASSERT_FALSE(window->Recorder().Recording()) << "the time limit did not end the recording";
         QCoreApplication::processEvents();
         playingAfter = ThePlaybackState().playing;

@@ -9,6 +9,7 @@
 #include "engine/samples/Tracks.h"
 #include "platform/sound/SoundDevices.h"
 #include "platform/sound/SoundInputDevices.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
@@ -68,7 +69,7 @@ void RecordTake(QWidget* keyboard)
     static_cast<QPushButton*>(dialog->Control(kRecRecord))->click();
     ASSERT_TRUE(dialog->Recorder().Recording());
     // Half a second of input, however busy the machine.
-    vistrel::testing::SettleUntil([&] { return dialog->Recorder().elapsedMs >= 500; }, 30000);
+    vistrel::testing::SettleUntil([&] { return dialog->Recorder().elapsedMs >= 500; }, vistrel::testing::kStateDeadlineMs);
     static_cast<QPushButton*>(dialog->Control(kRecStop))->click();
     EXPECT_FALSE(dialog->Recorder().Recording());
     static_cast<QPushButton*>(dialog->Control(1))->click();

@@ -17,6 +17,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "explorer/list/AppListView.h"
 #include "explorer/list/FileListModel.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -520,7 +521,7 @@ TEST(SaveLoadCycleProgram, AThousandSlidesFromTwentyDropsComeBackAsSaved)
             ShowFolderInFileManager(0, roll.string());
             CAppListView* list = FileList();
             ASSERT_NE(list, nullptr);
-            ASSERT_TRUE(SettleUntil([&] { return list->Model().rowCount() == 50; }, 20000)) << roll;
+            ASSERT_TRUE(SettleUntil([&] { return list->Model().rowCount() == 50; }, vistrel::testing::kStateDeadlineMs)) << roll;
             QAbstractItemView* rows = list->ActiveView();
             ClickRow(rows, list->Model().index(0, 0));
             list->StopAllPreviews();

@@ -18,6 +18,7 @@
 #include "engine/services/AudioService.h"
 #include "engine/wave/WaveMetadata.h"
 #include "explorer/SoundPoolCatalog.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/tests/FileText.h"
@@ -87,7 +88,7 @@ void AnswerStyle(const std::string& style)
 CSongWizardDlg* OpenWizard(CMainFrame& frame)
 {
     EXPECT_TRUE(RouteMainCommand(frame, kSongWizardCommand, 0));
-    const QDeadlineTimer until(60000);
+    const QDeadlineTimer until(vistrel::testing::kStateDeadlineMs);
     while (!until.hasExpired()
         && !(OpenedSongWizard() && OpenedSongWizard()->Wizard().pool
             && OpenedSongWizard()->Wizard().pool->GetCurrentStyle() >= 0))
@@ -517,6 +518,7 @@ TEST(SongWizardProgram, TheShippedPoolMakesASongOnAFreshInstallation)
         TypeWizardLength(*wizard, "16");
         ClickWizardControl(*wizard, kSongCreate);
         Settle(50);
+        vistrel::testing::SettleUntil([] { return Audio().IsPlaying(); }, vistrel::testing::kStateDeadlineMs);
         EXPECT_TRUE(Audio().IsPlaying()) << "the song plays";
         std::map<int32_t, int32_t> const bars = WizardBarsPerTrack(project);
         EXPECT_EQ(int(bars.size()), list->count()) << "every instrument on a track of its own";

@@ -15,6 +15,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
@@ -91,7 +92,7 @@ TEST(TempoFindersProgram, AltYGivesTheSlideshowTheLoopsTempoAndPutsItOnABarLine)
             return int(QDialog::Rejected);
         finder->show();
         // Shown, it analyses and starts playing.
-        const QDeadlineTimer until(60000);
+        const QDeadlineTimer until(vistrel::testing::kStateDeadlineMs);
         while (!finder->Playing() && !until.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         EXPECT_TRUE(finder->Playing());

@@ -41,6 +41,7 @@
 #include "explorer/list/FileListModel.h"
 #include "media/writers/AviExportDlg.h"
 #include "platform/sound/SoundDevices.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/tests/FileText.h"
@@ -172,7 +173,7 @@ bool WaitForFolder(const ShownFileList& list, const fs::path& folder, int rows)
 {
     return vistrel::testing::SettleUntil(
         [&] { return list.pane->CurrentFolder().Path() == folder.string() && list.model->rowCount() == rows; },
-        20000);
+        vistrel::testing::kStateDeadlineMs);
 }
 
 QPoint RowCentre(const ShownFileList& list, const std::string& path)
@@ -433,12 +434,12 @@ TEST(UserRoad, ANewUserMakesASlideshowThroughTheWindowAndTakesItOutAsAVideo)
         QTest::keyClick(view, Qt::Key_Space);
         EXPECT_EQ(ThePlaybackState().playing, 1) << "Space plays";
         {
-            vistrel::testing::SettleUntil([&] { return ThePlayClock().playedSamples >= 2 * project->rate; }, 60000);
+            vistrel::testing::SettleUntil([&] { return ThePlayClock().playedSamples >= 2 * project->rate; }, vistrel::testing::kStateDeadlineMs);
         }
         EXPECT_TRUE(frame.grab().save(shots + "4-playing.png"));
         QTest::keyClick(view, Qt::Key_Space);
         {
-            vistrel::testing::SettleUntil([&] { return !ThePlaybackState().playing; }, 30000);
+            vistrel::testing::SettleUntil([&] { return !ThePlaybackState().playing; }, vistrel::testing::kStateDeadlineMs);
         }
         EXPECT_EQ(ThePlaybackState().playing, 0) << "Space stops";
         StopPlayback();

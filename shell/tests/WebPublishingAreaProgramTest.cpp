@@ -4,6 +4,7 @@
 
 #include "controls/tests/SkinTestSupport.h"
 #include "platform/ProgramFolder.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "platform/win/Profile.h"
@@ -45,10 +46,10 @@ public:
     }
     ~NotingBrowser() { ::setenv("PATH", m_oldPath.c_str(), 1); }
     fs::path Noted() const { return m_bin / "opened.txt"; }
-    // What the browser was asked to open, once it was (a minute at most).
+    // What the browser was asked to open, once it was (by the deadline of a state).
     std::string Opened() const
     {
-        vistrel::testing::SettleUntil([&] { return fs::exists(Noted()); }, 60000);
+        vistrel::testing::SettleUntil([&] { return fs::exists(Noted()); }, vistrel::testing::kStateDeadlineMs);
         std::ifstream in(Noted());
         std::stringstream text;
         text << in.rdbuf();

@@ -9,6 +9,7 @@
 #include "audio/PlaybackUnit.h"
 #include "controls/dialogs/DialogRun.h"
 #include "controls/tool/tests/ToolTestSupport.h"
+#include "platform/testing/Deadline.h"
 #include "platform/sound/SoundDevices.h"
 #include "platform/ui/Requesters.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -212,7 +213,7 @@ namespace {
             // metronome clicked them, long before the clicks kept wrap
             // round. Stop keeps what was clicked. The bound only stops a
             // hung run.
-            QDeadlineTimer const bound(60000);
+            QDeadlineTimer const bound(vistrel::testing::kStateDeadlineMs);
             while (!(dialog.Playing() && GetBpmFinderPlayPosition() >= 3 * 44100) && !bound.hasExpired())
                 QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             ASSERT_TRUE(dialog.Playing());

@@ -3,6 +3,7 @@
 // preview's timer, stopped by the same command again, by its end or by
 // Escape.
 
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestPaths.h"
 #include "video/tests/MonitorPreviewFixture.h"
 
@@ -116,7 +117,7 @@ namespace {
         // However long a busy machine takes for the preview's ticks.
         QElapsedTimer clock;
         clock.start();
-        while (monitor->MediaPicture() == first && clock.elapsed() < 60000)
+        while (monitor->MediaPicture() == first && clock.elapsed() < vistrel::testing::kStateDeadlineMs)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         EXPECT_NE(monitor->MediaPicture(), first);
     }

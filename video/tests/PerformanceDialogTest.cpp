@@ -2,6 +2,7 @@
 // its check box switches their recording, its period lives in the profile.
 
 #include "platform/ProgramFolder.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/win/Profile.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace vistrel {
@@ -77,7 +80,8 @@ namespace {
             CStopWatch& watch = VideoStopWatch(VideoStage(row));
             EXPECT_TRUE(dialog->RowVisible(row));
             EXPECT_EQ(dialog->RowText(row).toStdString(), watch.GetReportText()) << row;
-            EXPECT_EQ(dialog->RowBarValue(row), int(watch.GetCurrent())) << row;
+            // The bar ends at 100 ms, which a busy machine's 30 ms may pass.
+            EXPECT_EQ(dialog->RowBarValue(row), std::min(int(watch.GetCurrent()), 100)) << row;
         }
         EXPECT_GE(dialog->RowBarValue(int32_t(VideoStage::Mix)), 30);
         EXPECT_EQ(dialog->RowBarValue(int32_t(VideoStage::DrawBmpAvi)), 0);
@@ -85,7 +89,8 @@ namespace {
         // The timer refills the rows on its own.
         Measure(VideoStage::DrawBmpAvi, 20);
         ASSERT_TRUE(dialog->TimerRunning());
-        for (int i = 0; i < 3000 && dialog->RowBarValue(0) < 20; ++i) {
+        QDeadlineTimer const refilled(testing::kStateDeadlineMs);
+        while (dialog->RowBarValue(0) < 20 && !refilled.hasExpired()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             QApplication::processEvents();
         }

@@ -3,9 +3,11 @@
 // for the rest, and the check mark.
 
 #include "AudioEffects/plugins/PlugInSlotMenu.h"
+#include "platform/testing/Deadline.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
@@ -125,7 +127,7 @@ namespace {
 
         // Shown, the menu gives the command of the entry the user takes
         // (in "Other", opened with Right).
-        int tries = 0;
+        QDeadlineTimer const showing(vistrel::testing::kStateDeadlineMs);
         QMenu* opened = nullptr;
         QTimer picker;
         picker.setInterval(10);
@@ -147,7 +149,7 @@ namespace {
                         shown->setActiveAction(a);
                 QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
                 QApplication::sendEvent(shown, &enter);
-            } else if (++tries > 500) {
+            } else if (showing.hasExpired()) {
                 ADD_FAILURE() << "the menu never showed";
                 picker.stop();
                 for (QWidget* w : QApplication::topLevelWidgets())

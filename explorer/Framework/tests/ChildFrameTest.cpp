@@ -2,6 +2,7 @@
 #include "explorer/Framework/FolderCompare.h"
 #include "explorer/Framework/InfoPane.h"
 #include "explorer/Framework/UserFiltersConfig.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestPaths.h"
 
 #include "controls/dialogs/DialogRun.h"
@@ -733,14 +734,14 @@ TEST_F(ChildFrameTest, ALinkedComputersDrivesFoldersAndFilesFillTheList)
     EXPECT_EQ(labels(), (std::vector<std::string>{"Serial Link", "Tcp/ip Link"}));
 
     open("Tcp/ip Link");
-    EXPECT_TRUE(WaitUntil([&] { return !list->Location().Rows().empty(); }, 60000));
+    EXPECT_TRUE(WaitUntil([&] { return !list->Location().Rows().empty(); }, vistrel::testing::kStateDeadlineMs));
     EXPECT_EQ(labels(), std::vector<std::string>{"C:\\ (Studio)"});
     EXPECT_EQ(list->Location().Rows()[0]->Kind(), LinkDrive);
 
     open("C:\\ (Studio)");
     EXPECT_EQ(list->CurrentFolder().Path(), "C:\\");
     const std::vector<std::string> top = ls(served);
-    EXPECT_TRUE(WaitUntil([&] { return list->Location().Rows().size() == top.size(); }, 60000));
+    EXPECT_TRUE(WaitUntil([&] { return list->Location().Rows().size() == top.size(); }, vistrel::testing::kStateDeadlineMs));
     EXPECT_EQ(Names(list), top);
     for (const auto& row : list->Location().Rows())
         EXPECT_EQ(row->Kind(), fs::is_directory(served / row->GetFileName()) ? LinkFolder : LinkFile)
@@ -754,7 +755,7 @@ TEST_F(ChildFrameTest, ALinkedComputersDrivesFoldersAndFilesFillTheList)
                 return GetCellText(*row, 2, list->ViewMode());
         return std::string("?");
     };
-    EXPECT_TRUE(WaitUntil([&] { return sizeOf("Album") != "" && sizeOf("Empty") != ""; }, 60000));
+    EXPECT_TRUE(WaitUntil([&] { return sizeOf("Album") != "" && sizeOf("Empty") != ""; }, vistrel::testing::kStateDeadlineMs));
     std::string album;
     testing::RunProgram({"sh", "-c", "find " + Q(served / "Album") + " -type f -printf '%s\\n' | awk '{s+=$1} END {print s}'"},
         &album);
@@ -765,7 +766,7 @@ TEST_F(ChildFrameTest, ALinkedComputersDrivesFoldersAndFilesFillTheList)
     open("Album");
     EXPECT_EQ(list->CurrentFolder().Path(), "C:\\Album");
     const std::vector<std::string> inAlbum = ls(served / "Album");
-    EXPECT_TRUE(WaitUntil([&] { return list->Location().Rows().size() == inAlbum.size(); }, 60000));
+    EXPECT_TRUE(WaitUntil([&] { return list->Location().Rows().size() == inAlbum.size(); }, vistrel::testing::kStateDeadlineMs));
     EXPECT_EQ(Names(list), inAlbum);
     fs::create_directories(VISTREL_SCREENSHOT_DIR);
     EXPECT_TRUE(frame->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/explorer-linked-computer.png"));
@@ -775,7 +776,7 @@ TEST_F(ChildFrameTest, ALinkedComputersDrivesFoldersAndFilesFillTheList)
     EXPECT_EQ(list->CurrentFolder().Path(), "C:\\");
     key(Qt::Key_Backspace);
     EXPECT_EQ(list->CurrentFolder().Path(), "Tcp/ip Link");
-    EXPECT_TRUE(WaitUntil([&] { return labels() == std::vector<std::string>{"C:\\ (Studio)"}; }, 60000));
+    EXPECT_TRUE(WaitUntil([&] { return labels() == std::vector<std::string>{"C:\\ (Studio)"}; }, vistrel::testing::kStateDeadlineMs));
     frame->close();
     ShutDownExplorerLinks();
     EXPECT_TRUE(peer.Running()) << peer.Errors();

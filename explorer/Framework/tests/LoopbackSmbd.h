@@ -5,6 +5,7 @@
 
 #include "explorer/Communication/LinkWire.h"
 #include "explorer/tests/EventLoopSupport.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 
 #include <QProcess>
@@ -58,7 +59,7 @@ public:
             QString::fromStdString("--configfile=" + r + "/smb.conf")});
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start();
-        m_started = m_process.waitForStarted(10000);
+        m_started = m_process.waitForStarted(kStateDeadlineMs);
         // Ready once it accepts connections.
         m_ready = m_started && WaitUntil(
             [&] {
@@ -68,7 +69,7 @@ public:
                     close(fd);
                 return fd >= 0 || m_process.state() != QProcess::Running;
             },
-            30000) && m_process.state() == QProcess::Running;
+            kStateDeadlineMs) && m_process.state() == QProcess::Running;
     }
     ~LoopbackSmbd()
     {
@@ -98,11 +99,11 @@ public:
         QProcess pdbedit;
         pdbedit.start("pdbedit", {QString::fromStdString("--configfile=" + (m_root / "smb.conf").string()), "-a", "-t",
                                      "-u", QString::fromStdString(user)});
-        if (!pdbedit.waitForStarted(10000))
+        if (!pdbedit.waitForStarted(kStateDeadlineMs))
             return false;
         pdbedit.write(QByteArray::fromStdString(password + "\n" + password + "\n"));
         pdbedit.closeWriteChannel();
-        return pdbedit.waitForFinished(30000) && pdbedit.exitStatus() == QProcess::NormalExit && pdbedit.exitCode() == 0;
+        return pdbedit.waitForFinished(kStateDeadlineMs) && pdbedit.exitStatus() == QProcess::NormalExit && pdbedit.exitCode() == 0;
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "engine/projects/PlayListEntry.h"
 #include "engine/services/AudioService.h"
 #include "engine/samples/SampleInfo.h"
+#include "platform/testing/Deadline.h"
 #include "platform/ui/KeyTracker.h"
 #include "platform/win/Registry.h"
 #include "shell/arranger/ArrangerView.h"
@@ -188,14 +189,14 @@ TEST(ArrangerViewKeys, HeldArrowRepeatsUntilReleased)
         // Waits for what the timer does, however long a busy machine takes.
         QElapsedTimer clock;
         clock.start();
-        while (StartMarker(project) == afterRepeat && clock.elapsed() < 60000)
+        while (StartMarker(project) == afterRepeat && clock.elapsed() < vistrel::testing::kStateDeadlineMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         const int32_t held = StartMarker(project);
         EXPECT_GT(held, afterRepeat) << "the timer steps on";
         ui::SetKeyDownForTests(ui::VK_RIGHT, false);
         SendKey(view, QEvent::KeyRelease, Qt::Key_Right);
         clock.restart();
-        while (view->KeyRepeatRunning() && clock.elapsed() < 60000)
+        while (view->KeyRepeatRunning() && clock.elapsed() < vistrel::testing::kStateDeadlineMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_FALSE(view->KeyRepeatRunning());
         const int32_t released = StartMarker(project);

@@ -25,6 +25,7 @@
 #include "engine/services/PicturesService.h"
 #include "imaging/ImagingServices.h"
 #include "platform/sound/SoundDevices.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
@@ -242,7 +243,7 @@ TEST(PlaybackInTheProgram, PlayControlAndTheTimerWhilePlaying)
         ASSERT_TRUE(vistrel::Playback().PlaybackActive()) << "Space in the monitor plays nothing";
         EXPECT_TRUE(vistrel::Audio().IsPlaying());
         EXPECT_TRUE(frame.TimerRunning()) << "playing without the play display";
-        QDeadlineTimer bound(20000);
+        QDeadlineTimer bound(vistrel::testing::kStateDeadlineMs);
         while (vistrel::Playback().PlaybackActive() && !bound.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_FALSE(vistrel::Playback().PlaybackActive()) << "the play's end did not end the playback";

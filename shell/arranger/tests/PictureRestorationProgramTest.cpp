@@ -18,6 +18,7 @@
 #include "engine/samples/SampleInfo.h"
 #include "imaging/RestorationValues.h"
 #include "platform/Clock.h"
+#include "platform/testing/Deadline.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/tests/TimelineSlideshowProgram.h"
 #include "shell/arranger/tests/ViewMouse.h"
@@ -104,7 +105,7 @@ int MoveBrightnessAndPress(QDialog& dialog, const char* button, bool screenshots
     if (screenshots) {
         // The preview player's picture of the brighter photo.
         if (CVideo* player = restoration->Player()) {
-            EXPECT_TRUE(player->WaitUntilIdle(20000));
+            EXPECT_TRUE(player->WaitUntilIdle(vistrel::testing::kStateDeadlineMs));
             QCoreApplication::processEvents();
         }
         const char* names[] = { "brightness", "colours", "sharpness", "deinterlace" };

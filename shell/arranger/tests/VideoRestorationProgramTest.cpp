@@ -20,6 +20,7 @@
 #include "imaging/RestorationValues.h"
 #include "media/VideoImportProperties.h"
 #include "media/properties/VideoObjectProperties.h"
+#include "platform/testing/Deadline.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/Redraw.h"
@@ -58,7 +59,7 @@ namespace {
 using namespace vistrel;
 namespace fs = std::filesystem;
 
-constexpr int kDeadlineMs = 20000;
+constexpr int kDeadlineMs = vistrel::testing::kStateDeadlineMs;
 using vistrel::testing::ClickHandled;
 using vistrel::testing::InsideOf;
 using vistrel::testing::Shoot;

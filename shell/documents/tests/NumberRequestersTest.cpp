@@ -3,6 +3,7 @@
 // gives 150, not "100150"), and the pair dialog marks its "to" field.
 
 #include "shell/documents/NumberRequesters.h"
+#include "platform/testing/Deadline.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -22,7 +23,7 @@ namespace {
     {
         dialog.show();
         QApplication::setActiveWindow(&dialog);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog, vistrel::testing::kStateDeadlineMs));
         auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         if (!field)
             return nullptr;

@@ -11,6 +11,7 @@
 #include "imaging/ImagingServices.h"
 #include "imaging/PictureDecoding.h"
 #include "imaging/PictureProjects.h"
+#include "platform/testing/Deadline.h"
 #include "video/FrameRenderer.h"
 #include "video/monitor/MonitorGeometry.h"
 #include "video/tests/DockedMonitor.h"
@@ -104,7 +105,7 @@ namespace {
             PicturesAhead ahead(show, { 0, 0, MonitorFrameWidth(), MonitorFrameHeight() });
             EXPECT_NE(&PictureSources(), own);
             ahead.Ahead(0);
-            auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            auto const until = std::chrono::steady_clock::now() + std::chrono::milliseconds(testing::kStateDeadlineMs);
             while (ahead.Decoded() < 2 && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             EXPECT_EQ(ahead.Decoded(), 2) << "the photos were not decoded on the thread";

@@ -11,6 +11,7 @@
 #include "editing/EffectParameters.h"
 #include "engine/projects/PlayListEntry.h"
 #include "imaging/RestorationValues.h"
+#include "platform/testing/Deadline.h"
 #include "video/FrameRenderer.h"
 #include "video/effects/ColourControl.h"
 #include "video/effects/SpatialEffects.h"
@@ -28,7 +29,7 @@
 namespace vistrel {
 namespace {
 
-    constexpr int kDeadlineMs = 20000;
+    constexpr int kDeadlineMs = vistrel::testing::kStateDeadlineMs;
 
     class PreviewPlayerTest : public testing::RenderFixture {
     protected:

@@ -8,6 +8,7 @@
 #include "editing/EffectParameters.h"
 #include "engine/projects/PlayListEntry.h"
 #include "imaging/RestorationValues.h"
+#include "platform/testing/Deadline.h"
 #include "video/restoration/RestorationPages.h"
 #include "video/restoration/Video.h"
 #include "video/tests/RenderFixture.h"
@@ -206,7 +207,7 @@ namespace {
         EXPECT_EQ(dialog.Player()->Mode(), kVideoModeBeforeAfter);
         // The restored right half of the before-and-after picture.
         auto restored = [&dialog] {
-            EXPECT_TRUE(dialog.Player()->WaitUntilIdle(20000));
+            EXPECT_TRUE(dialog.Player()->WaitUntilIdle(vistrel::testing::kStateDeadlineMs));
             QCoreApplication::processEvents();
             const QImage& shown = dialog.PreviewImage();
             return Mean(shown.copy(shown.width() / 2, 0, shown.width() / 2, shown.height()));
@@ -245,7 +246,7 @@ namespace {
         EXPECT_TRUE(player->IsPlaying());
         SetPreviewClockForTests(5000 + 200);
         player->PostTick();
-        ASSERT_TRUE(player->WaitUntilIdle(20000));
+        ASSERT_TRUE(player->WaitUntilIdle(vistrel::testing::kStateDeadlineMs));
         QCoreApplication::processEvents();
         EXPECT_EQ(position->value(), 8820) << "the fader follows the playing preview";
         // Play again pauses where it is.
