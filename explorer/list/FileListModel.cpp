@@ -5,9 +5,11 @@
 #include "explorer/ItemKinds.h"
 #include "explorer/ListImages.h"
 #include "explorer/ThumbnailCache.h"
+#include "explorer/Thumbnails.h"
 #include "explorer/list/ListIcons.h"
 #include "resources/StringTable.h"
 
+#include <QBitmap>
 #include <QMimeData>
 #include <QUrl>
 
@@ -66,6 +68,19 @@ void FileListModel::OnFilled()
     RequestThumbnails();
 }
 
+namespace {
+
+    // A thumbnail as the list shows it: the cell's fill, around a picture
+    // that does not cover the whole box, lets the list show through.
+    QPixmap ListThumbnail(const QImage& image)
+    {
+        QPixmap pixmap = QPixmap::fromImage(image);
+        pixmap.setMask(pixmap.createMaskFromColor(QColor(kThumbnailFill), Qt::MaskInColor));
+        return pixmap;
+    }
+
+} // namespace
+
 void FileListModel::RequestThumbnails()
 {
     if (m_viewMode != ViewLargeIcons)
@@ -79,7 +94,7 @@ void FileListModel::RequestThumbnails()
         std::string const path = row->GetPath();
         if (std::optional<QImage> kept = m_thumbnails->Cached(path, type, m_cell)) {
             if (!kept->isNull())
-                m_thumbnailOf[path] = QPixmap::fromImage(*kept);
+                m_thumbnailOf[path] = ListThumbnail(*kept);
             if (int const length = m_thumbnails->CachedLength(path, type, m_cell); length != -1)
                 row->SetLength(length);
         } else {
@@ -91,7 +106,7 @@ void FileListModel::RequestThumbnails()
 void FileListModel::OnThumbnail(const QString& path, const QImage& image)
 {
     std::string const key = path.toStdString();
-    m_thumbnailOf[key] = QPixmap::fromImage(image);
+    m_thumbnailOf[key] = ListThumbnail(image);
     QModelIndex const at = IndexOfPath(key);
     if (at.isValid())
         emit dataChanged(at, at, { Qt::DecorationRole });
