@@ -16,6 +16,15 @@ void CDarkReverb::Reset()
     CReverb::Reset();
 }
 
+int32_t CDarkReverb::GetParameterId(int32_t index) { return index == 0 || index == 1 ? index : -1; }
+
+const char* CDarkReverb::GetParameterName(int32_t id)
+{
+    if (id == 0)
+        return "room size";
+    return id == 1 ? "dry/wet mix" : "";
+}
+
 int32_t CDarkReverb::GetParameterInfo(int32_t id, float* minimum, float* maximum, float* defaultValue)
 {
     bool const known = id == 0 || id == 1;
@@ -47,7 +56,7 @@ void CDarkReverb::SetReverbParameter(int32_t id, float value, bool notify, bool 
     // By the reverb's own index: this class's by-index setter speaks of the
     // two outside parameters.
     for (int32_t i = 0; i < parameterCount; ++i)
-        if (GetParameterId(i) == id)
+        if (CAudioEffect::GetParameterId(i) == id)
             CReverb::SetParameterValueByIndex(i, value, notify, clamp);
 }
 

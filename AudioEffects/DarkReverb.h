@@ -16,11 +16,23 @@ public:
     /// The room size back to 0, then the room reverb's reset.
     void Reset() override;
 
+    /// The two outside parameters, by id and by position alike: position
+    /// 0 is id 0 "room size", position 1 id 1 "dry/wet mix". The room
+    /// reverb's own four stay inside (its processing reads them).
+    int32_t GetParameterCount() override { return 2; }
+    int32_t GetParameterId(int32_t index) override;
+    const char* GetParameterName(int32_t id) override;
+    const char* GetParameterNameByIndex(int32_t index) override { return GetParameterName(index); }
     /// Id 0 "room size" and id 1 "dry/wet mix", both 0..1 with default 0;
     /// zeros and result 0 for any other id.
     int32_t GetParameterInfo(int32_t id, float* minimum, float* maximum, float* defaultValue) override;
+    int32_t GetParameterInfoByIndex(int32_t index, float* minimum, float* maximum, float* defaultValue) override
+    {
+        return GetParameterInfo(index, minimum, maximum, defaultValue);
+    }
     /// Id 0 the stored room size, id 1 the reverb's mix.
     float GetParameterValue(int32_t id) override;
+    float GetParameterValueByIndex(int32_t index) override { return GetParameterValue(index); }
     /// As SetParameterValueByIndex.
     void SetParameterValue(int32_t id, float value, bool notify = true, bool clamp = false) override;
     /// Index 0 clamps the room size into 0..1, keeps it and sets the first

@@ -3,6 +3,9 @@
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
 #include "audio/ProjectOutput.h"
+#include "editing/Markers.h"
+#include "editing/RangeEditing.h"
+#include "editing/Rud4Doc.h"
 #include "editing/RubberCurveEditing.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
@@ -13,6 +16,9 @@
 #include "explorer/list/AppListView.h"
 #include "explorer/list/FileListModel.h"
 #include "shell/app/Rud4App.h"
+#include "shell/arranger/ProjektDrawState.h"
+#include "shell/arranger/TransportWnd.h"
+#include "shell/arranger/ViewRegions.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/ScreenMetrics.h"
 #include "shell/mainframe/SplashWnd.h"
@@ -24,6 +30,7 @@
 #include <QDeadlineTimer>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTimer>
@@ -212,24 +219,104 @@ std::vector<std::string> JpegPhotosIn(const std::string& folder)
     return photos;
 }
 
-bool PlayFiveSecondsFromTheMonitor(ProjektInfo* project)
+namespace {
+
+    constexpr uint32_t kZoomToWholeSlideshow = 33654;
+
+    void SendMouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+    {
+        QMouseEvent event(type, QPointF(at), view->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &event);
+        QCoreApplication::processEvents();
+    }
+
+    void SendKey(QWidget* to, Qt::Key key)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(to, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(to, &release);
+        QCoreApplication::processEvents();
+    }
+
+    // A point in the ruler band above the timeline's first view at `t`.
+    QPoint RulerPoint(ProjektInfo* project, int32_t t)
+    {
+        ViewRegion const view = TrackViewRegion(TrackAt(project, project->firstVisibleTrack[0]), 0);
+        return { SampleToViewX(t, view, project), view.top - 6 };
+    }
+
+    // A click on the transport's button `index`, as the mouse gives it.
+    bool ClickTransport(int index)
+    {
+        shell::CTransport* transport = shell::TransportWindow();
+        if (!transport)
+            return false;
+        QWidget* button = &transport->Button(index);
+        QPoint const middle = button->rect().center();
+        SendMouse(button, QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(button, QEvent::MouseButtonRelease, middle, Qt::LeftButton, Qt::NoButton);
+        return true;
+    }
+
+} // namespace
+
+bool MarkRangeOnRuler(ProjektInfo* project, int32_t from, int32_t to)
 {
-    project->markedRange.start = 0;
-    project->markedRange.end = 5 * project->rate;
-    project->playbackWord |= kPlayFlagOnce;
-    CGraphics* monitor = VideoMonitor();
-    if (!monitor)
+    auto* view = project ? static_cast<QWidget*>(project->view) : nullptr;
+    if (!view)
         return false;
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    QCoreApplication::sendEvent(monitor, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    QCoreApplication::sendEvent(monitor, &release);
+    bool const storyboard = IsStoryboardLayout(project);
+    view->setFocus();
+    if (storyboard)
+        SendKey(view, Qt::Key_Tab);
+    // The whole slideshow in the view, the end marker with it: the zoom
+    // menu's "Zoom to show entire slideshow" (the right button on the
+    // start marker opens it).
+    if (CRud4Doc* document = FindDocumentOf(project))
+        document->OnCmdMsg(kZoomToWholeSlideshow, 0);
+    // A click on the ruler puts the start marker there; the end marker's
+    // handle (left of its line) is dragged to `to`.
+    QPoint const click = RulerPoint(project, from);
+    SendMouse(view, QEvent::MouseButtonPress, click, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(view, QEvent::MouseButtonRelease, click, Qt::LeftButton, Qt::NoButton);
+    const PlayListEntry* end = FindCursorEntry(project, "E");
+    if (end) {
+        QPoint const grab = RulerPoint(project, end->start) + QPoint(-5, 0);
+        QPoint const target = RulerPoint(project, to) + QPoint(1, 0);
+        SendMouse(view, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+        for (int i = 1; i <= 4; ++i)
+            SendMouse(view, QEvent::MouseMove, grab + (target - grab) * i / 4, Qt::NoButton, Qt::LeftButton);
+        SendMouse(view, QEvent::MouseButtonRelease, target, Qt::LeftButton, Qt::NoButton);
+    }
+    if (storyboard)
+        SendKey(view, Qt::Key_Tab);
+    // The release puts the markers on the grid of frames.
+    int32_t const frame = project->rate / 10;
+    return std::abs(project->markedRange.start - from) <= frame && std::abs(project->markedRange.end - to) <= frame;
+}
+
+bool PlayFiveSecondsThroughTheTransport(ProjektInfo* project)
+{
+    if (!MarkRangeOnRuler(project, 0, 5 * project->rate)) {
+        std::fprintf(stderr, "the range [0, 5 s) could not be marked on the ruler (it is [%d, %d))\n",
+            project->markedRange.start, project->markedRange.end);
+        return false;
+    }
+    int32_t const length = project->markedRange.end - project->markedRange.start;
+    // The transport plays the range looped; the user stops it once the
+    // range has played through.
+    if (!ClickTransport(shell::kTransportPlayButton))
+        return false;
     bool const started = ThePlaybackState().playing != 0;
-    QDeadlineTimer deadline(30000);
-    while (ThePlaybackState().playing && !deadline.hasExpired())
+    QDeadlineTimer deadline(60000);
+    while (ThePlaybackState().playing && ThePlayClock().playedSamples < length && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    project->playbackWord &= ~kPlayFlagOnce;
-    return started;
+    ClickTransport(shell::kTransportStopButton);
+    QDeadlineTimer stopped(60000);
+    while (ThePlaybackState().playing && !stopped.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return started && ThePlayClock().playedSamples >= length;
 }
 
 } // namespace vistrel::bench

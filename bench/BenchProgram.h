@@ -47,11 +47,19 @@ void DrawLineCurve(PlayListEntry* object, int key, int32_t from, int32_t to);
 /// The JPEG photos (".jpg") of `folder`, by name.
 std::vector<std::string> JpegPhotosIn(const std::string& folder);
 
-/// The first five seconds of `project` played once by the space key on the
-/// video monitor, as a hand plays them; waits (at most 30 s) for their end.
-/// True when the playback started; the playback units are left as its end
-/// left them.
-bool PlayFiveSecondsFromTheMonitor(ProjektInfo* project);
+/// The range [`from`, `to`) marked on the ruler as a hand marks it: the
+/// timeline shown (Tab) when the storyboard is, the whole slideshow zoomed
+/// into the view (the zoom menu's command), a click on the ruler at `from`,
+/// the end marker's handle dragged to `to`, the storyboard shown again when
+/// it was. True when the marked range is that (within the frame grid the
+/// release snaps to).
+bool MarkRangeOnRuler(ProjektInfo* project, int32_t from, int32_t to);
+
+/// The first five seconds of `project` played as a hand plays them: marked
+/// on the ruler, the transport's play button clicked, and once they have
+/// played through its stop button; waits (at most a minute each) for both.
+/// True when they played through.
+bool PlayFiveSecondsThroughTheTransport(ProjektInfo* project);
 
 /// A folder for the benchmark's files: $VISTREL_BENCH_DATA when set, else
 /// "vistrel-bench" under the system's temporary folder. Created.

@@ -28,8 +28,10 @@ BusyLoops::BusyLoops(int count, const std::string& cores)
         pid_t const pid = fork();
         if (pid == 0) {
             sched_setaffinity(0, sizeof set, &set);
-            for (volatile unsigned long n = 0;; n = n + 1) {
-            }
+            // A count the compiler must keep: the loop cannot be dropped.
+            volatile unsigned long n = 0;
+            for (;;)
+                n = n + 1;
         }
         if (pid > 0)
             m_pids.push_back(pid);

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <vector>
@@ -63,6 +64,17 @@ QRect ThumbnailPictureRect(QSize cell)
     return QRect((cell.width() - width) / 2, (cell.height() - height) / 2, width, height);
 }
 
+QRect FitPictureInto(const QRect& box, QSize picture)
+{
+    if (picture.isEmpty() || box.isEmpty())
+        return box;
+    // The larger of the two reductions that keep the picture in the box.
+    double const scale = std::min(double(box.width()) / picture.width(), double(box.height()) / picture.height());
+    int const width = std::clamp(int(std::lround(picture.width() * scale)), 1, box.width());
+    int const height = std::clamp(int(std::lround(picture.height() * scale)), 1, box.height());
+    return QRect(box.x() + (box.width() - width) / 2, box.y() + (box.height() - height) / 2, width, height);
+}
+
 QImage LoadReducedPicture(const std::string& path, QSize target)
 {
     std::vector<uint8_t> bytes;
@@ -72,8 +84,12 @@ QImage LoadReducedPicture(const std::string& path, QSize target)
         return DecodeReducedJpeg(bytes, target);
     QImageReader reader(QString::fromStdString(path));
     reader.setAutoTransform(true);
-    if (reader.canRead() && target.isValid())
-        reader.setScaledSize(target);
+    // Reduced in its own shape to the smallest size that still covers the
+    // target.
+    if (reader.canRead() && target.isValid()) {
+        QSize const full = reader.size();
+        reader.setScaledSize(full.isValid() ? full.scaled(target, Qt::KeepAspectRatioByExpanding) : target);
+    }
     QImage picture = reader.read();
     return picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_RGB32);
 }
@@ -84,7 +100,7 @@ QImage DrawPictureThumbnail(const QImage& picture, QSize cell)
     image.fill(kThumbnailFill);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(ThumbnailPictureRect(cell), picture);
+    painter.drawImage(FitPictureInto(ThumbnailPictureRect(cell), picture.size()), picture);
     return image;
 }
 

@@ -2,13 +2,16 @@
 // Thumbnails of the file list's Large icons view: the picture a file shows
 // in its cell, made from the file itself (pictures), from a side picture
 // beside it (effect and title files) or from the thumbnail a take file
-// stores. A cell is filled green (0x00FF00) and the picture stretched into
-// a rectangle of at most 48 x 36 centred in it; a take's stored thumbnail
-// goes to 0, 0, 48, 36.
+// stores. A cell is filled green (0x00FF00) and the picture drawn into a
+// box of at most 48 x 36 centred in it, as large as it fits there in its
+// own shape (a portrait photo stands upright in the middle of the box); a
+// take's stored thumbnail goes to 0, 0, 48, 36. The list shows the fill as
+// see-through (FileListModel).
 //
 // Pictures are decoded reduced: a JPEG by the decoder's own 1/2, 1/4 or
 // 1/8 scaling to the smallest size that still covers the rectangle, other
-// formats by the picture loader straight to the rectangle's size.
+// formats by the picture loader to the smallest size of their own shape
+// that covers it.
 //
 // Thread: any; nothing here touches a window, so the list runs it on a
 // worker (ThumbnailCache.h).
@@ -39,13 +42,18 @@ constexpr QRgb kThumbnailFill = qRgb(0, 255, 0);
 /// min(height, 36), centred (offsets truncated).
 QRect ThumbnailPictureRect(QSize cell);
 
+/// Where a picture of `picture`'s size goes in `box`: scaled to fit it
+/// whole with its width to height kept, centred (offsets truncated); the
+/// whole box for an empty picture.
+QRect FitPictureInto(const QRect& box, QSize picture);
+
 /// The picture of the file at `path`, decoded reduced so that it still
 /// covers `target`; a null image when the file is no picture the program
 /// reads.
 QImage LoadReducedPicture(const std::string& path, QSize target);
 
-/// A cell of `cell` filled green with `picture` stretched into
-/// `ThumbnailPictureRect`.
+/// A cell of `cell` filled green with `picture` drawn in its own shape
+/// into `ThumbnailPictureRect` (FitPictureInto).
 QImage DrawPictureThumbnail(const QImage& picture, QSize cell);
 
 /// The thumbnail of the picture file at `path` in `out`: ThumbnailMade,

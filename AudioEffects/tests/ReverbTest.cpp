@@ -3,6 +3,7 @@
 // independent numpy model of its combs, all-passes and cross-mix.
 
 #include "AudioEffects/DarkReverb.h"
+#include "AudioEffects/EffectPersistence.h"
 #include "AudioEffects/Reverb.h"
 #include "SlotEffectHelpers.h"
 #include "platform/testing/TestPaths.h"
@@ -12,7 +13,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <vector>
 
 using namespace vistrel;
 using namespace vistrel::testing;
@@ -270,6 +273,92 @@ TEST(Reverb, TheDarkReverbSoundsAsTheReverbOfItsRoomSizeAndMix)
         reverb->Release();
         dark->Release();
     }
+}
+
+// The dark reverb has one set of parameters, asked by id or by position:
+// two of them, position i being id i, with the same name, range and value
+// either way, and a value set at a position lands where the id puts it. The
+// roads that walk parameters by position (a state block, the effect file,
+// an edit copy taken position by position) carry its room size and mix
+// over unchanged, never the room reverb's own four.
+TEST(Reverb, TheDarkReverbsParametersAreTheSameByIdAndByPosition)
+{
+    auto* dark = static_cast<CDarkReverb*>(SwitchedOnIn(23));
+    ASSERT_NE(dark, nullptr);
+    ASSERT_EQ(dark->GetParameterCount(), 2);
+    dark->SetParameterValue(0, 0.3f);
+    dark->SetParameterValue(1, 0.4f);
+    struct Row {
+        int32_t position;
+        const char* name;
+        float value; ///< after setting it by id, then by position
+        float setByPosition;
+    };
+    for (Row r : { Row { 0, "room size", 0.3f, 0.6f }, Row { 1, "dry/wet mix", 0.4f, 0.7f } }) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(dark->GetParameterId(r.position), r.position);
+        EXPECT_STREQ(dark->GetParameterNameByIndex(r.position), r.name);
+        EXPECT_STREQ(dark->GetParameterName(r.position), r.name);
+        float idInfo[3] = { -1, -1, -1 }, positionInfo[3] = { -2, -2, -2 };
+        EXPECT_EQ(dark->GetParameterInfo(r.position, &idInfo[0], &idInfo[1], &idInfo[2]), 1);
+        EXPECT_EQ(dark->GetParameterInfoByIndex(r.position, &positionInfo[0], &positionInfo[1], &positionInfo[2]), 1);
+        EXPECT_EQ(std::vector<float>(idInfo, idInfo + 3), std::vector<float>({ 0.0f, 1.0f, 0.0f }));
+        EXPECT_EQ(std::vector<float>(positionInfo, positionInfo + 3), std::vector<float>({ 0.0f, 1.0f, 0.0f }));
+        EXPECT_FLOAT_EQ(dark->GetParameterValueByIndex(r.position), r.value);
+        dark->SetParameterValueByIndex(r.position, r.setByPosition);
+        EXPECT_FLOAT_EQ(dark->GetParameterValue(r.position), r.setByPosition);
+    }
+    EXPECT_EQ(dark->GetParameterId(2), -1);
+    EXPECT_EQ(dark->GetParameterInfoByIndex(2, nullptr, nullptr, nullptr), 0);
+    // The room size 0.6 and the mix 0.7 inside: reflection, time and mix.
+    EXPECT_FLOAT_EQ(dark->CReverb::GetParameterValue(kReverbFirstReflection), 0.6f * 49.0f + 1.0f);
+    EXPECT_FLOAT_EQ(dark->CReverb::GetParameterValue(kReverbTime), 0.6f * 9980.0f + 20.0f);
+    EXPECT_FLOAT_EQ(dark->CReverb::GetParameterValue(kReverbMix), 0.7f);
+
+    struct Road {
+        const char* name;
+        std::function<CAudioEffect*(CAudioEffect*)> carry;
+    };
+    const Road roads[] = {
+        { "state block",
+            [](CAudioEffect* from) {
+                int32_t words = 0;
+                const uint32_t* block = from->GetStateBlock(&words);
+                std::vector<uint32_t> const kept(block, block + words);
+                CAudioEffect* to = SwitchedOnIn(23);
+                EXPECT_EQ(to->SetStateBlock(kept.data(), int32_t(kept.size())), 0);
+                return to;
+            } },
+        { "effect file",
+            [](CAudioEffect* from) {
+                EffectRiffWriter file;
+                EXPECT_TRUE(WriteRiff(file, from));
+                EffectChunkWalk walk(file.bytes, 0, file.bytes.size());
+                EffectChunk list;
+                EXPECT_TRUE(walk.Next(list));
+                return ReadEffect(file.bytes, list, nullptr);
+            } },
+        { "copy by position",
+            [](CAudioEffect* from) {
+                CAudioEffect* to = SwitchedOnIn(23);
+                for (int32_t p = 0; p < from->GetParameterCount(); ++p)
+                    to->SetParameterValueByIndex(p, from->GetParameterValueByIndex(p), false, false);
+                return to;
+            } },
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        CAudioEffect* copy = road.carry(dark);
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(copy->GetTypeId(), 23);
+        auto* other = static_cast<CDarkReverb*>(copy);
+        EXPECT_NEAR(other->GetParameterValue(0), 0.6f, 1e-6);
+        EXPECT_NEAR(other->GetParameterValue(1), 0.7f, 1e-6);
+        EXPECT_NEAR(other->CReverb::GetParameterValue(kReverbTime), dark->CReverb::GetParameterValue(kReverbTime), 1e-2);
+        EXPECT_NEAR(other->CReverb::GetParameterValue(kReverbMix), 0.7f, 1e-6);
+        copy->Release();
+    }
+    dark->Release();
 }
 
 } // namespace

@@ -5,8 +5,9 @@
 //
 //   fresh       just started, the empty slideshow it starts with
 //   slideshow   ten photos dropped from the file manager, a pan on the last
-//   played      the slideshow's first five seconds played by the space key
-//               on the video monitor, to their end
+//   played      the slideshow's first five seconds marked on the ruler and
+//               played by the transport's play button, stopped by its stop
+//               button once they played through
 //   mixer       the mixer window opened by its command
 //
 //   vistrel_idle_job PHOTO_FOLDER SECONDS
@@ -115,11 +116,10 @@ void Measure(const char* state, int seconds)
     std::fflush(stdout);
 }
 
-// The first five seconds played once by the space key on the video monitor,
-// to their end.
+// The first five seconds played through by the transport, then stopped.
 bool PlayFiveSeconds(ProjektInfo* project)
 {
-    return PlayFiveSecondsFromTheMonitor(project) && !ThePlaybackState().playing;
+    return PlayFiveSecondsThroughTheTransport(project) && !ThePlaybackState().playing;
 }
 
 } // namespace

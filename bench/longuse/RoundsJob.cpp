@@ -2,25 +2,35 @@
 // driver starts fresh: the program starts (offscreen, a program folder of
 // its own, the sound on the null device) and does ROUNDS times what a user
 // does in an evening, through the program's own commands: five photos
-// selected in the file manager and dropped on the arranger view, a pan on the last of them from its movement
-// menu, File > Save slideshow, an AVI export (320 x 240, 25 frames/s,
-// MPEG-4), five seconds played by the space key on the video monitor, two
-// undos, and a save again.
+// selected in the file manager and dropped on the arranger view, a pan on
+// the last of them from its movement menu, File > Save slideshow, an AVI
+// export, five seconds played (marked on the ruler, the transport's play
+// and stop), two undos, and a save again.
 //
-//   vistrel_rounds_job PHOTO_FOLDER FILM_FOLDER ROUNDS
+//   vistrel_rounds_job PHOTO_FOLDER FILM_FOLDER ROUNDS [window]
+//
+// Without "window" the film is small: 320 x 240, 25 frames/s, MPEG-4, and
+// the saves, the undos and the export are the commands themselves. With
+// "window" the round is the window's as a user does it there: Ctrl+S and
+// Ctrl+Z pressed on the arranger view, the export chosen from the menu and
+// its settings left as the dialog offers them but for the size, 768 x 576.
 //
 // Each round drops the next five photos of PHOTO_FOLDER (*.jpg by name,
 // from the first again once all were dropped); the slideshow and the films
 // are written to FILM_FOLDER. Prints one line per round, "round N resident
-// KIB heap KIB slides S widgets W objects O": the process's resident size,
-// the bytes its allocator hands out, the slides, the widgets and the
-// objects under the top-level windows after the round.
+// KIB heap KIB free KIB arenas A slides S widgets W objects O": the
+// process's resident size, the bytes its allocator hands out, the bytes it
+// holds freed (in all its arenas), its arenas, the slides, the widgets and
+// the objects under the top-level windows after the round.
 //
 // For finding what a round keeps: VISTREL_ROUND_STEPS names the steps done
 // (letters d drop, p pan, s save, e export, y play, u undo; all by
 // default), and with VISTREL_ROUND_EXIT set the process ends right after
 // the last round without freeing anything, so that heaptrack lists all it
 // still holds as leaked (compare a run of few rounds with one of many).
+// With VISTREL_ROUND_TRIM set the allocator gives back its free pages
+// (malloc_trim) before each round's line: what stays is what is in use and
+// the pages that free blocks share with it.
 
 #include "../BenchProgram.h"
 #include "audio/PlaybackControl.h"
@@ -33,6 +43,8 @@
 #include "engine/projects/ProjektInfo.h"
 #include "media/writers/AviExportDlg.h"
 #include "platform/sound/SoundDevices.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/mainframe/MainMenus.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "video/monitor/VideoMonitor.h"
 
@@ -48,6 +60,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -72,8 +85,13 @@ long ResidentKib()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// The AVI settings as a user chooses them: 320 x 240, 25 frames/s, the
-// MPEG-4 Part 2 compressor, OK.
+// The size the AVI export is asked for: 320 x 240 for the small rounds,
+// 768 x 576 for the window's.
+bool s_windowRounds = false;
+
+// The AVI settings as a user chooses them. The small rounds: 320 x 240, 25
+// frames/s, the MPEG-4 Part 2 compressor, OK. The window's: 768 x 576, the
+// rest as the dialog offers it, OK.
 int AnswerAviSettings(QDialog& shown)
 {
     auto* dialog = dynamic_cast<CAviExportDlg*>(&shown);
@@ -81,21 +99,58 @@ int AnswerAviSettings(QDialog& shown)
         return int(QDialog::Rejected);
     shown.show();
     QApplication::processEvents();
-    static_cast<QAbstractButton*>(dialog->Control(kSize320))->click();
-    static_cast<QAbstractButton*>(dialog->Control(kRate25))->click();
-    auto* list = static_cast<QListWidget*>(dialog->Control(kCompressorList));
-    for (int i = 0; list && i < list->count(); ++i)
-        if (list->item(i)->text() == "MPEG-4 Part 2")
-            list->setCurrentRow(i);
+    if (s_windowRounds) {
+        static_cast<QAbstractButton*>(dialog->Control(kSize768))->click();
+    } else {
+        static_cast<QAbstractButton*>(dialog->Control(kSize320))->click();
+        static_cast<QAbstractButton*>(dialog->Control(kRate25))->click();
+        auto* list = static_cast<QListWidget*>(dialog->Control(kCompressorList));
+        for (int i = 0; list && i < list->count(); ++i)
+            if (list->item(i)->text() == "MPEG-4 Part 2")
+                list->setCurrentRow(i);
+    }
     static_cast<QAbstractButton*>(dialog->Control(1))->click();
     return shown.isVisible() ? int(QDialog::Rejected) : shown.result();
 }
 
-// Five seconds from the start, played once by the space key on the video
-// monitor; waits for the end.
+// A key with Ctrl pressed on the arranger view of `project`, as a hand
+// presses it (the main window's accelerators take it).
+void PressCtrl(ProjektInfo* project, Qt::Key key)
+{
+    auto* view = static_cast<QWidget*>(project->view);
+    if (!view)
+        return;
+    view->setFocus();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+    QCoreApplication::sendEvent(view, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier);
+    QCoreApplication::sendEvent(view, &release);
+    QCoreApplication::processEvents();
+}
+
+// The allocator's arenas: the main one and one for each thread that took
+// its own, as malloc_info lists them.
+int AllocatorArenas()
+{
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    if (!out)
+        return -1;
+    malloc_info(0, out);
+    std::fclose(out);
+    int arenas = 0;
+    for (const char* at = text; (at = std::strstr(at, "<heap nr=")); ++at)
+        ++arenas;
+    std::free(text);
+    return arenas;
+}
+
+// Five seconds from the start, played through by the transport; the
+// playback units closed after.
 bool PlayFiveSeconds(ProjektInfo* project)
 {
-    bool const started = PlayFiveSecondsFromTheMonitor(project);
+    bool const started = PlayFiveSecondsThroughTheTransport(project);
     StopPlayback();
     CloseAllPlaybackUnits();
     return started;
@@ -105,10 +160,11 @@ bool PlayFiveSeconds(ProjektInfo* project)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: vistrel_rounds_job PHOTO_FOLDER FILM_FOLDER ROUNDS\n");
+    if (argc != 4 && !(argc == 5 && std::string(argv[4]) == "window")) {
+        std::fprintf(stderr, "usage: vistrel_rounds_job PHOTO_FOLDER FILM_FOLDER ROUNDS [window]\n");
         return 2;
     }
+    s_windowRounds = argc == 5;
     std::vector<std::string> photos = JpegPhotosIn(argv[1]);
     fs::path const films = argv[2];
     fs::create_directories(films);
@@ -148,13 +204,23 @@ int main(int argc, char** argv)
                 document->OnCmdMsg(kPanCommand, 0);
             if (round == 1 && step('s'))
                 requesters.QueueFileDialogAnswer({ true, { show.string() }, 0 });
+            auto save = [&] {
+                if (s_windowRounds)
+                    PressCtrl(project, Qt::Key_S);
+                else
+                    document->OnCmdMsg(kSaveCommand, 0);
+            };
             if (step('s'))
-                document->OnCmdMsg(kSaveCommand, 0);
+                save();
             fs::path const film = films / ("Evening" + std::to_string(round % 2) + ".avi");
             fs::remove(film);
             if (step('e')) {
                 requesters.QueueFileDialogAnswer({ true, { film.string() }, 0 });
-                document->OnCmdMsg(kExportAviCommand, 0);
+                CMainFrame* frame = GetMainFrame();
+                if (s_windowRounds && frame)
+                    RouteMainCommand(*frame, kExportAviCommand, 0);
+                else
+                    document->OnCmdMsg(kExportAviCommand, 0);
             }
             if (step('e') && (!fs::exists(film) || fs::file_size(film) == 0)) {
                 std::fprintf(stderr, "round %d: no film\n", round);
@@ -164,20 +230,24 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "round %d: nothing played\n", round);
                 ok = false;
             }
-            if (step('u')) {
-                document->OnCmdMsg(kUndoCommand, 0);
-                document->OnCmdMsg(kUndoCommand, 0);
+            for (int undo = 0; undo < 2 && step('u'); ++undo) {
+                if (s_windowRounds)
+                    PressCtrl(project, Qt::Key_Z);
+                else
+                    document->OnCmdMsg(kUndoCommand, 0);
             }
             if (step('s'))
-                document->OnCmdMsg(kSaveCommand, 0);
+                save();
             QCoreApplication::processEvents();
+            if (std::getenv("VISTREL_ROUND_TRIM"))
+                malloc_trim(0);
             struct mallinfo2 const heap = mallinfo2();
             size_t objects = 0;
             for (QWidget* top : QApplication::topLevelWidgets())
                 objects += 1 + size_t(top->findChildren<QObject*>().size());
-            std::printf("round %d resident %ld heap %zu slides %zu widgets %zu objects %zu\n", round, ResidentKib(),
-                (heap.uordblks + heap.hblkhd) / 1024, PictureObjects(project).size(),
-                size_t(QApplication::allWidgets().size()), objects);
+            std::printf("round %d resident %ld heap %zu free %zu arenas %d slides %zu widgets %zu objects %zu\n", round,
+                ResidentKib(), (heap.uordblks + heap.hblkhd) / 1024, heap.fordblks / 1024, AllocatorArenas(),
+                PictureObjects(project).size(), size_t(QApplication::allWidgets().size()), objects);
             std::fflush(stdout);
         }
         if (std::getenv("VISTREL_ROUND_EXIT"))

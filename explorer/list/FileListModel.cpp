@@ -5,9 +5,11 @@
 #include "explorer/ItemKinds.h"
 #include "explorer/ListImages.h"
 #include "explorer/ThumbnailCache.h"
+#include "explorer/Thumbnails.h"
 #include "explorer/list/ListIcons.h"
 #include "resources/StringTable.h"
 
+#include <QBitmap>
 #include <QMimeData>
 #include <QUrl>
 
@@ -61,12 +63,27 @@ void FileListModel::OnFilled()
 {
     m_thumbnails->CancelPending();
     beginResetModel();
-    m_thumbnailOf.clear();
+    // The pictures of rows listed again are kept (RequestThumbnails).
+    std::map<std::string, ListPicture> shown;
+    shown.swap(m_thumbnailOf);
     endResetModel();
-    RequestThumbnails();
+    RequestThumbnails(&shown);
 }
 
-void FileListModel::RequestThumbnails()
+namespace {
+
+    // A thumbnail as the list shows it: the cell's fill, around a picture
+    // that does not cover the whole box, lets the list show through.
+    QPixmap ListThumbnail(const QImage& image)
+    {
+        QPixmap pixmap = QPixmap::fromImage(image);
+        pixmap.setMask(pixmap.createMaskFromColor(QColor(kThumbnailFill), Qt::MaskInColor));
+        return pixmap;
+    }
+
+} // namespace
+
+void FileListModel::RequestThumbnails(std::map<std::string, ListPicture>* shown)
 {
     if (m_viewMode != ViewLargeIcons)
         return;
@@ -78,8 +95,13 @@ void FileListModel::RequestThumbnails()
             continue;
         std::string const path = row->GetPath();
         if (std::optional<QImage> kept = m_thumbnails->Cached(path, type, m_cell)) {
-            if (!kept->isNull())
-                m_thumbnailOf[path] = QPixmap::fromImage(*kept);
+            if (!kept->isNull()) {
+                auto const before = shown ? shown->find(path) : std::map<std::string, ListPicture>::iterator();
+                if (shown && before != shown->end() && before->second.source == kept->cacheKey())
+                    m_thumbnailOf[path] = before->second;
+                else
+                    m_thumbnailOf[path] = { ListThumbnail(*kept), kept->cacheKey() };
+            }
             if (int const length = m_thumbnails->CachedLength(path, type, m_cell); length != -1)
                 row->SetLength(length);
         } else {
@@ -91,7 +113,7 @@ void FileListModel::RequestThumbnails()
 void FileListModel::OnThumbnail(const QString& path, const QImage& image)
 {
     std::string const key = path.toStdString();
-    m_thumbnailOf[key] = QPixmap::fromImage(image);
+    m_thumbnailOf[key] = { ListThumbnail(image), image.cacheKey() };
     QModelIndex const at = IndexOfPath(key);
     if (at.isValid())
         emit dataChanged(at, at, { Qt::DecorationRole });
@@ -146,7 +168,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
         if (large) {
             auto found = m_thumbnailOf.find(item->GetPath());
             if (found != m_thumbnailOf.end())
-                return QIcon(found->second);
+                return QIcon(found->second.pixmap);
         }
         return TypeIcon(*item, large);
     }

@@ -74,7 +74,16 @@ public:
 
 private:
     void OnFilled();
-    void RequestThumbnails();
+    /// A row's thumbnail as the list shows it, and the key of the image it
+    /// was made from: a folder listed again shows the same pixmaps (new ones
+    /// would each take a place in Qt's pixmap cache as the view draws them).
+    struct ListPicture {
+        QPixmap pixmap;
+        qint64 source = 0;
+    };
+    /// Asks for the thumbnails of the rows; `shown` holds the pictures of
+    /// the rows listed before.
+    void RequestThumbnails(std::map<std::string, ListPicture>* shown = nullptr);
     void OnThumbnail(const QString& path, const QImage& image);
     void OnMediaLength(const QString& path, int length);
     QIcon TypeIcon(const ListedItem& item, bool large) const;
@@ -83,7 +92,7 @@ private:
     ThumbnailCache* m_thumbnails;
     QSize m_cell;
     int m_viewMode = ViewLargeIcons;
-    std::map<std::string, QPixmap> m_thumbnailOf;
+    std::map<std::string, ListPicture> m_thumbnailOf;
     mutable std::map<std::pair<int, bool>, QIcon> m_typeIcons;
     std::function<bool(int, const std::string&)> m_renamer;
 };

@@ -109,6 +109,35 @@ TEST(Thumbnails, APictureFillsASmallCellAndIsCentredInALargeOne)
     EXPECT_TRUE(IsFill(large.pixel(55, 42)));
 }
 
+// A picture keeps its shape in the box: a portrait photo stands upright in
+// the middle with the fill left and right of it, a wide one lies across
+// the middle with the fill above and below, a 4:3 one fills the box; the
+// same for a JPEG (the list's own decoder) and a PNG (the picture loader).
+TEST(Thumbnails, APictureKeepsItsShapeInTheBox)
+{
+    testing::TempDir dir;
+    struct Shape {
+        const char* size;
+        QRect picture; ///< in a 48 x 36 cell
+    };
+    for (const Shape& shape : { Shape { "480x640", QRect(10, 0, 27, 36) }, Shape { "1200x1600", QRect(10, 0, 27, 36) },
+             Shape { "640x360", QRect(0, 4, 48, 27) }, Shape { "640x480", QRect(0, 0, 48, 36) } }) {
+        for (const char* name : { "photo.jpg", "photo.png" }) {
+            SCOPED_TRACE(std::string(shape.size) + " " + name);
+            const std::string path = MakePhoto(dir, name, shape.size);
+            QImage image;
+            ASSERT_EQ(MakeThumbnail(path, GetFileTypeCode(name), QSize(48, 36), image), ThumbnailMade);
+            ASSERT_EQ(image.size(), QSize(48, 36));
+            int wrong = 0;
+            for (int y = 0; y < 36; ++y)
+                for (int x = 0; x < 48; ++x)
+                    wrong += IsFill(image.pixel(x, y)) == shape.picture.contains(x, y);
+            EXPECT_EQ(wrong, 0) << "pixels on the wrong side of " << shape.picture.x() << "," << shape.picture.y()
+                                << " " << shape.picture.width() << "x" << shape.picture.height();
+        }
+    }
+}
+
 // A photo with an up and a down and a left and a right shows that way round
 // in its thumbnail (the list decodes JPEG itself, rows bottom-up): red over
 // blue on the left, green over yellow on the right.

@@ -11,6 +11,7 @@
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/services/ExplorerService.h"
+#include "imaging/DecodeMemory.h"
 #include "imaging/PictureProjects.h"
 #include "imaging/VideoProjects.h"
 #include "media/export/BMPSeriesExport.h"
@@ -257,6 +258,9 @@ win::HRESULT ExportSlideshow(ProjektInfo* project, ExportWriterFactory factory, 
     } else {
         SetPictureAspectScale(1.0, 1.0);
     }
+    // The job's threads have ended; what they and the frames took lies
+    // free in the heaps.
+    GiveBackFreedMemory();
     return result;
 }
 

@@ -110,6 +110,9 @@ TEST(FileManagerProgram, ShowsAFolderOfPhotosAsThumbnails)
     for (const auto& picture : kPictures)
         ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-seed", "7", "-size", "320x240", picture[1],
                       (photos / picture[0]).string() }), 0);
+    // A portrait photo: a red tower on blue, three quarters as wide as high.
+    ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "240x320", "xc:#1C3FA8", "-fill", "#E5484D", "-draw",
+                  "rectangle 90,40 150,320", (photos / "Tower.jpg").string() }), 0);
     std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
     ui::ScriptedRequesters requesters;
     int thumbnails = 0;
@@ -123,19 +126,35 @@ TEST(FileManagerProgram, ShowsAFolderOfPhotosAsThumbnails)
         vistrel::testing::SettleUntil([&] { return list->Model().PendingThumbnails() == 0; }, vistrel::testing::kStateDeadlineMs);
         QApplication::processEvents();
         vistrel::FileListModel& model = list->Model();
-        ASSERT_EQ(model.rowCount(), 6);
+        ASSERT_EQ(model.rowCount(), 7);
         for (int row = 0; row < model.rowCount(); ++row) {
-            QIcon const icon = model.data(model.index(row, 0), Qt::DecorationRole).value<QIcon>();
-            // A thumbnail covers its cell; the type pictures leave the
-            // cell's corners transparent.
+            QModelIndex const index = model.index(row, 0);
+            QIcon const icon = model.data(index, Qt::DecorationRole).value<QIcon>();
+            // A thumbnail covers its cell's middle from the top edge down;
+            // the type pictures leave the cell's edges transparent.
             QImage const image = icon.pixmap(model.Cell()).toImage();
-            if (!image.isNull() && image.pixelColor(0, 0).alpha() == 255)
+            if (!image.isNull() && image.pixelColor(image.width() / 2, 0).alpha() == 255)
                 ++thumbnails;
+            if (model.data(index, Qt::UserRole).toString().endsWith("Tower.jpg")) {
+                // The portrait photo keeps its shape: 27 of the cell's 48
+                // columns in the middle, the list showing through left and
+                // right of it, the tower upright in the photo's middle.
+                ASSERT_EQ(image.size(), QSize(48, 36));
+                auto fill = [&](int x, int y) { return qAlpha(image.pixel(x, y)) == 0; };
+                auto red = [&](int x, int y) { return qRed(image.pixel(x, y)) > 160 && qBlue(image.pixel(x, y)) < 120; };
+                auto blue = [&](int x, int y) { return qBlue(image.pixel(x, y)) > 120 && qRed(image.pixel(x, y)) < 80; };
+                for (int y : { 2, 18, 33 }) {
+                    EXPECT_TRUE(fill(2, y) && fill(8, y) && fill(39, y) && fill(45, y)) << "beside the photo, row " << y;
+                    EXPECT_TRUE(blue(12, y) && blue(34, y)) << "the photo's sky, row " << y;
+                }
+                EXPECT_TRUE(red(23, 20) && red(23, 33)) << "the tower";
+                EXPECT_TRUE(blue(23, 2)) << "the sky over the tower";
+            }
         }
         EXPECT_EQ(static_cast<vistrel::CFileManager*>(manager)->PathDisplayText(), photos.string());
         EXPECT_TRUE(frame.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/file-manager-photos.png"));
     }), 0);
-    EXPECT_EQ(thumbnails, 6);
+    EXPECT_EQ(thumbnails, 7);
 }
 
 TEST(FileManagerProgram, PhotosDraggedFromTheListLandOnTheStoryboardInListOrder)

@@ -50,6 +50,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -141,6 +142,14 @@ TEST(MixerWindowProgram, MOpensTheMixerBelowTheMainWindowAndItComesBackWhereItWa
         EXPECT_EQ(mixer->frameGeometry().left(), 0);
         fs::create_directories(VISTREL_SCREENSHOT_DIR);
         mixer->grab().save(QString::fromStdString(fs::path(std::string(VISTREL_SCREENSHOT_DIR) + "/mixer_window.png").string()));
+        {
+            // Where it opens: over the main window's lower left.
+            QImage over = frame.grab().toImage();
+            QPainter painter(&over);
+            painter.drawPixmap(mixer->geometry().topLeft() - frame.geometry().topLeft(), mixer->grab());
+            painter.end();
+            over.save(QString(VISTREL_SCREENSHOT_DIR) + "/mixer_over_main_window.png");
+        }
 
         PressKeyInFocus(frame, Qt::Key_M);
         EXPECT_EQ(vistrel::TheMixerWindow(), nullptr) << "M again hides the mixer";
