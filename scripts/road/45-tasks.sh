@@ -161,7 +161,6 @@ click 692 97
 settle
 list_sum
 keys BackSpace
-list_folder="$home/My Audio Video"
 wait_for_list "$screen" 3 "Backspace did not go to the parent folder"
 shot "parent-folder"
 screen_save "$work/parent.png"
@@ -173,7 +172,6 @@ shot "bookmark-added"
 show_folder "$home/My Audio Video/Holiday" 5
 list_sum
 click 526 142
-list_folder="$home/My Audio Video"
 wait_for_list "$screen" 3 "the link did not show the folder"
 shot "bookmark-clicked"
 screen_save "$work/bookmark.png"
