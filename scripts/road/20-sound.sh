@@ -30,16 +30,10 @@ sox -q -n -r 44100 -c 2 "$sounds/Beach.mp3" synth 12 sine 262 sine 330 tremolo 3
 ) 2>/dev/null || fail "sox could not make the drum loop"
 
 # README row: browse
-# A folder typed into the file manager's path bar (Enter) is shown.
-show_folder() {
-    click 720 62
-    keys ctrl+a
-    xdotool type --delay 20 "$1"
-    keys Return
-    settle
-}
-# The window whose name matches, once it shows (60 s at most).
-await_window() { wait_for_window "$1" 60 || fail "no window \"$1\""; }
+# (A folder is typed into the file manager's path bar by road-xvfb's
+# show_folder.)
+# The window whose name matches, once it shows.
+await_window() { wait_for_window "$1" || fail "no window \"$1\""; }
 # File > Video as AVI... into $1: its settings with OK, then the name; done
 # when the file reads.
 export_avi() {
@@ -50,7 +44,7 @@ export_avi() {
     keys ctrl+a
     xdotool type --delay 30 "$1"
     keys Return
-    wait_for_media "$1" 300 || fail "the AVI export $1 cannot be read"
+    wait_for_media "$1" || fail "the AVI export $1 cannot be read"
     settle
 }
 # The mean volume in dB of the sound of $1 from $2 s on for $3 s.
@@ -72,11 +66,11 @@ PY
 # the MP3 from "Sounds", dragged onto the storyboard.
 file_menu 0
 shot "sound-new-slideshow"
-show_folder "$home/My Audio Video/Holiday"
+show_folder "$home/My Audio Video/Holiday" 5
 click 688 97
 drag 688 97 512 589
 settle
-show_folder "$sounds"
+show_folder "$sounds" 2
 shot "sound-folder"
 click 688 97
 drag 688 97 512 589
@@ -159,22 +153,16 @@ rec 403 240
 shot "record-set"
 before=$(program_windows)
 rec 55 455
-# The take file grows while the window records; the question follows.
+# The take file grows while the window records; the question follows when
+# the time limit has ended the recording.
 take=
-for _ in $(seq 600); do
-    sleep 0.2
+take_end=$((SECONDS + patience))
+while [[ -z $take ]] && ((SECONDS < take_end)); do
+    nap 0.2
     take=$(ls -t "$home/My Audio Video/"*.WAV 2>/dev/null | head -n 1 || true)
-    [[ -n $take ]] && break
 done
 [[ -n $take ]] || fail "the recording wrote no take"
-size=-1
-for _ in $(seq 120); do
-    now=$(stat -c %s "$take")
-    [[ $now == "$size" ]] && break
-    size=$now
-    sleep 1
-done
-wait_for_popup "$before" 60 >/dev/null || fail "the record window asked nothing about the take"
+wait_for_popup "$before" >/dev/null || fail "the record window asked nothing about the take"
 shot "keep-take"
 keys Return
 shot "take-kept"
@@ -193,7 +181,7 @@ cmp -n "$(stat -c %s "$work/take.raw")" "$work/take.raw" "$work/microphone.raw" 
 # Alt+Y; OK gives the slideshow the tempo, which the saved file keeps.
 file_menu 0
 shot "drums-new-slideshow"
-show_folder "$sounds"
+show_folder "$sounds" 2
 click 776 97
 drag 776 97 512 589
 settle
@@ -225,15 +213,13 @@ click 900 600
 keys Tab
 shot "drums-storyboard"
 for _ in 1 2; do
-    before=$(program_windows)
-    file_menu $((14 * 4))
-    settle
-    if question=$(wait_for_popup "$before" 1); then
+    remove_slideshow
+    if [[ -n $question ]]; then
         shot "sound-close-question"
         keys Tab Tab Return
         wait_closed "$question" || fail "the close question stayed open"
     fi
     shot "sound-slideshow-removed"
 done
-show_folder "$home/My Audio Video/Holiday"
+show_folder "$home/My Audio Video/Holiday" 5
 shot "holiday-again"

@@ -23,7 +23,8 @@ max_volume_above_1k() {
     sox "$work/above-1k.wav" -n sinc 1000 trim "$(awk -v s="$2" -v f="$from" 'BEGIN { print s - f }')" "$3" stat 2>&1 \
         | awk '/^Maximum amplitude/ { a = $3 } END { print (a > 0 ? 20 * log(a) / log(10) : -200) }'
 }
-# (wait_for_media, wait_for_window and wait_for_no_window are road-xvfb's.)
+# (wait_for_media, wait_for_window, wait_for_no_window and show_folder are
+# road-xvfb's.)
 
 # README row: effect on the whole sound
 # --- An LV2 plug-in on the master ------------------------------------------
@@ -91,10 +92,7 @@ with open(sys.argv[1], 'wb') as f:
     f.write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, 96))
     f.write(b'MTrk' + struct.pack('>I', len(track)) + bytes(track))
 PY
-click 720 62
-keys ctrl+a
-xdotool type --delay 30 "$music"
-keys Return
+show_folder "$music" 1
 shot "midi-in-file-manager"
 # Ctrl+S shows whether the slideshow took the tune: its file names it.
 click 688 97
@@ -102,8 +100,7 @@ rest
 drag 688 97 512 589
 shot "midi-on-storyboard"
 click 900 700
-keys ctrl+s
-settle
+save_slideshow "$media_out/Holiday.dsq"
 if ! grep -aq 'Tune.mid' "$media_out/Holiday.dsq"; then
     # On a loaded machine the drag's first moves can reach the program after
     # the button is already up, and nothing is dragged: a person drags again
@@ -114,8 +111,7 @@ if ! grep -aq 'Tune.mid' "$media_out/Holiday.dsq"; then
     drag 688 97 512 589
     shot "midi-on-storyboard-again"
     click 900 700
-    keys ctrl+s
-    settle
+    save_slideshow "$media_out/Holiday.dsq"
 fi
 grep -aq 'Tune.mid' "$media_out/Holiday.dsq" || fail "the storyboard did not take the MIDI file"
 # The timeline (Tab) shows the MIDI object on the sound track with its notes.
@@ -141,7 +137,7 @@ keys ctrl+a
 xdotool type --delay 30 "$media_out/Holiday.wmv"
 keys Return
 moving_shot "exporting-wmv" 1
-wait_for_media "$media_out/Holiday.wmv" 400 || fail "the Windows Media export did not finish"
+wait_for_media "$media_out/Holiday.wmv" || fail "the Windows Media export did not finish"
 shot "exported-wmv"
 streams=$(ffprobe -v error -show_entries stream=codec_name,width,height:format=format_name -of compact=p=0 \
     "$media_out/Holiday.wmv") || fail "the Windows Media export cannot be read"
@@ -206,7 +202,8 @@ ftp_port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127
 ftp_pid=$!
 stop_servers() { kill "$service_pid" "$ftp_pid" 2>/dev/null || true; }
 trap 'stop_servers; cleanup' EXIT
-for _ in $(seq 300); do
+servers_end=$((SECONDS + patience))
+while ((SECONDS < servers_end)); do
     [[ -s $service/port ]] && grep -q 'starting FTP server' "$work/ftp.log" && break
     sleep 0.1
 done
@@ -284,7 +281,7 @@ shot "publish-person-typed"
 keys alt+n
 shot "publish-bandwidth"
 keys alt+n
-wait_for_window 'step 4 of 4' 300 >/dev/null || fail "the wizard did not reach the clip information"
+wait_for_window 'step 4 of 4' >/dev/null || fail "the wizard did not reach the clip information"
 shot "publish-clip"
 xdotool type --delay 40 "Holiday 2026"
 keys Tab
@@ -292,11 +289,12 @@ xdotool type --delay 40 "Summer by the sea"
 wclick 41 151
 shot "publish-clip-typed"
 wclick 422 397
-for _ in $(seq 600); do
+register_end=$((SECONDS + patience))
+while ((SECONDS < register_end)); do
     grep -q '^/register?' "$service/requests.log" 2>/dev/null && break
     sleep 0.2
 done
-wait_for_no_window 'step 4 of 4' 60 || fail "the wizard stayed open"
+wait_for_no_window 'step 4 of 4' || fail "the wizard stayed open"
 shot "published"
 # On the FTP server: the DSL stream with the pictures, as ASF with wmv2 and
 # wmav2; at the service: the customer and the register request with the
@@ -338,17 +336,19 @@ shot "disc-load-dialog"
 keys ctrl+a
 xdotool type --delay 30 "$saved_dsq"
 keys Return
-wait_for_no_window '^Load slideshow' 120 || fail "the slideshow did not load into the disc"
+wait_for_no_window '^Load slideshow' || fail "the slideshow did not load into the disc"
 shot "disc-movie"
 click 874 697
+# The image is written beside its place and moved there whole.
 image=
-for _ in $(seq 1500); do
+image_end=$((SECONDS + 2 * patience))
+while ((SECONDS < image_end)); do
     image=$(find "$home" "$work/out" -name 'New.iso' 2>/dev/null | head -n 1)
     [[ -n $image ]] && break
     sleep 0.2
 done
 [[ -n $image ]] || fail "no disc image was written"
-wait_for_media "$image" 60 || true
+wait_for_media "$image" || true
 shot "disc-image-made"
 lsdvd "$image" | tee "$work/lsdvd.txt"
 grep -q 'Title: 01, Length: .* Chapters: 04' "$work/lsdvd.txt" \
@@ -367,7 +367,7 @@ shot "slideshow-workspace"
 # Ctrl+S saves under the slideshow's name; the storyboard and the timeline
 # are compared before Remove slideshow and after Ctrl+O.
 click 900 700
-keys ctrl+s
+save_slideshow "$saved_dsq"
 shot "saved-media"
 # The timeline's tracks below the pictures (the title, the MIDI object, the
 # music); the pictures themselves are the storyboard's, whose thumbnails of
@@ -381,10 +381,9 @@ keys Tab
 settle
 grep -aq 'Tune.mid' "$saved_dsq" || fail "the saved slideshow has no MIDI object"
 grep -aq 'gareus.org/oss/lv2/dpl' "$saved_dsq" || fail "the saved slideshow has no plug-in on the master"
-file_menu $((14 * 4))
+remove_slideshow
+[[ -z $question ]] || fail "Remove slideshow asked about a saved slideshow"
 shot "removed-media"
-[[ -z $(xdotool search --onlyvisible --name 'Vistrel' 2>/dev/null | sed -n 2p) ]] \
-    || fail "Remove slideshow asked about a saved slideshow"
 click 900 700
 keys ctrl+o
 wait_for_window '^Load slideshow' >/dev/null || fail "Ctrl+O showed no load dialog"
@@ -392,7 +391,7 @@ shot "load-dialog-media"
 keys ctrl+a
 xdotool type --delay 30 "$saved_dsq"
 keys Return
-wait_for_no_window '^Load slideshow' 120 || fail "the slideshow did not load again"
+wait_for_no_window '^Load slideshow' || fail "the slideshow did not load again"
 shot "reloaded-media"
 screen_save "$work/storyboard-after.png"
 keys Tab

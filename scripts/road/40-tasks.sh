@@ -15,7 +15,7 @@ holiday_wav="$home/My Audio Video/Holiday/Waves.wav"
 # win_X, win_Y, win_WIDTH, win_HEIGHT; wclick clicks inside it.
 task_window() {
     local found
-    found=$(wait_for_window "$1" 60) || fail "no window \"$1\""
+    found=$(wait_for_window "$1") || fail "no window \"$1\""
     eval "$(xdotool getwindowgeometry --shell "$found" | sed 's/^/win_/')"
     echo "$found" >"$work/task-window"
 }
@@ -27,7 +27,7 @@ look_at() {
     local name=$1 label=$2 found
     shift 2
     keys "$@"
-    found=$(wait_for_window "$name" 60) || fail "$* opened no window \"$name\""
+    found=$(wait_for_window "$name") || fail "$* opened no window \"$name\""
     shot "$label"
     keys Escape
     wait_closed "$found" || fail "Escape left \"$name\" open"
@@ -37,10 +37,10 @@ look_at() {
 music_copies() { find "$home" -iname 'Waves[0-9][0-9][0-9].wav' -printf '%T@ %p\n' | sort -rn | cut -d' ' -f2-; }
 newest_copy() { music_copies | head -n 1; }
 # Waits until a copy newer than `since` (a file) is written and stops
-# growing; names it.
+# growing (the road's patience at most); names it.
 await_copy() {
-    local since=$1 copy= size=-1 now
-    for _ in $(seq 300); do
+    local since=$1 copy= size=-1 now end=$((SECONDS + patience))
+    while ((SECONDS < end)); do
         copy=$(find "$home" -iname 'Waves[0-9][0-9][0-9].wav' -newer "$since" | head -n 1)
         if [[ -n $copy ]]; then
             now=$(stat -c %s "$copy")
@@ -62,8 +62,7 @@ expect_saved_copy() {
     sox "$copy" -t raw -e signed -b 16 "$work/copy.raw"
     cmp "$work/waves-want.raw" "$work/copy.raw" || fail "$unlike"
     click 900 600
-    keys ctrl+s
-    settle
+    save_slideshow "$tasks_dsq"
     name=$(basename "$copy")
     grep -aq "${name%.*}" "$tasks_dsq" || fail "$unsaved"
 }
@@ -110,8 +109,7 @@ keys Return
 wait_for_no_window '^Object properties$' || fail "the object's properties stayed open"
 shot "object-renamed"
 click 900 700
-keys ctrl+s
-settle
+save_slideshow "$tasks_dsq"
 grep -aq 'Harbour at dusk' "$tasks_dsq" || fail "the saved slideshow does not keep the slide's new name"
 
 # README row: sound object menu
@@ -169,7 +167,7 @@ for step_x in 68 136 204 272 340 408 476 544; do
 done
 shot "gater-steps"
 wclick 609 302
-wait_for_no_window '^Gater effect$' 120 || fail "the Gater stayed open"
+wait_for_no_window '^Gater effect$' || fail "the Gater stayed open"
 gated=$(await_copy "$work/before-gate") || fail "the Gater wrote no sound"
 shot "gated"
 share=$(silent_share "$gated")
@@ -190,7 +188,7 @@ shot "drawable-filter"
 drag $((win_X - ox + 30)) $((win_Y - oy + 316)) $((win_X - ox + 860)) $((win_Y - oy + 316))
 shot "filter-drawn"
 wclick 971 451
-wait_for_no_window '^Drawable filter$' 120 || fail "the drawable filter stayed open"
+wait_for_no_window '^Drawable filter$' || fail "the drawable filter stayed open"
 filtered=$(await_copy "$work/before-filter") || fail "the drawable filter wrote no sound"
 shot "filter-applied"
 click $((music_end - 80)) $music_y
@@ -202,9 +200,9 @@ look_at '^Vocoder$' "vocoder" alt+v
 click 900 600
 keys Tab
 settle
-keys ctrl+s
-settle
-file_menu $((14 * 4))
+save_slideshow "$tasks_dsq"
+remove_slideshow
+[[ -z $question ]] || fail "Remove slideshow asked about the saved slideshow"
 shot "tasks-removed"
 loud=$(rms_db "$holiday_wav")
 quiet=$(rms_db "$filtered")
@@ -216,5 +214,5 @@ wait_for_window '^Load slideshow' >/dev/null || fail "Ctrl+O showed no load dial
 keys ctrl+a
 xdotool type --delay 30 "$tasks_dsq"
 keys Return
-wait_for_no_window '^Load slideshow' 120 || fail "the slideshow did not load again"
+wait_for_no_window '^Load slideshow' || fail "the slideshow did not load again"
 shot "tasks-reloaded"

@@ -131,7 +131,7 @@ settle
 # as Details and again as Large icons; Backspace goes to the parent
 # folder, where Ctrl+Q makes a link to it on the bookmark bar; the link,
 # clicked from another folder, shows it again.
-show_folder "$home/My Audio Video/Holiday"
+show_folder "$home/My Audio Video/Holiday" 5
 screen_save "$work/list-icons.png"
 list_crop "$work/list-icons.png" "$work/list-icons-crop.png"
 list_menu() {
@@ -144,18 +144,24 @@ list_menu() {
     xdotool mousemove $((menu_X + 30)) $((menu_Y + $1)) click 1
     wait_closed "$menu" || fail "the file manager's menu stayed open"
 }
+# Whether the list looks as it did with its icons (the picture `file`).
+list_as_icons() {
+    screen_save "$1"
+    list_crop "$1" "${1%.png}-crop.png"
+    same_picture "$work/list-icons-crop.png" "${1%.png}-crop.png"
+}
+list_not_as_icons() { ! list_as_icons "$1"; }
 list_menu 20
+await list_not_as_icons "$work/list-details.png" || fail "Details changed nothing"
 shot "list-details"
-screen_save "$work/list-details.png"
-list_crop "$work/list-details.png" "$work/list-details-crop.png"
-same_picture "$work/list-icons-crop.png" "$work/list-details-crop.png" && fail "Details changed nothing"
 list_menu 34
+await list_as_icons "$work/list-icons-2.png" || fail "Large icons did not bring the icons back"
 shot "list-large-icons"
-screen_save "$work/list-icons-2.png"
-list_crop "$work/list-icons-2.png" "$work/list-icons-2-crop.png"
-same_picture "$work/list-icons-crop.png" "$work/list-icons-2-crop.png" || fail "Large icons did not bring the icons back"
 click 692 97
+settle
+list_sum
 keys BackSpace
+wait_for_list "$screen" 3 "Backspace did not go to the parent folder"
 shot "parent-folder"
 screen_save "$work/parent.png"
 path_crop "$work/parent.png" "$work/parent-path.png"
@@ -163,8 +169,10 @@ path_crop "$work/list-icons.png" "$work/holiday-path.png"
 same_picture "$work/parent-path.png" "$work/holiday-path.png" && fail "Backspace did not go to the parent folder"
 keys ctrl+q
 shot "bookmark-added"
-show_folder "$home/My Audio Video/Holiday"
+show_folder "$home/My Audio Video/Holiday" 5
+list_sum
 click 526 142
+wait_for_list "$screen" 3 "the link did not show the folder"
 shot "bookmark-clicked"
 screen_save "$work/bookmark.png"
 path_crop "$work/bookmark.png" "$work/bookmark-path.png"
@@ -181,17 +189,30 @@ ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=25 -t 4 -c:v mpeg4 -q:v 4 
 click 900 700
 screen_save "$work/take-before.png"
 thumb_crop "$work/take-before.png" 4 "$work/take-before-crop.png"
-show_folder "$videos"
+show_folder "$videos" 1
 click 688 97
 drag 688 97 880 589
+# Waits until the fifth slide's picture is another than before the drop
+# (`changed` 1) or again the one it was (`changed` 0).
+await_thumb() {
+    local changed=$1 same end=$((SECONDS + patience))
+    while :; do
+        screen_save "$work/take-now.png"
+        thumb_crop "$work/take-now.png" 4 "$work/take-now-crop.png"
+        same=0
+        same_picture "$work/take-before-crop.png" "$work/take-now-crop.png" && same=1
+        ((same != changed)) && return 0
+        ((SECONDS < end)) || return 1
+        nap 0.5
+    done
+}
+await_thumb 1 || fail "the video did not become a slide"
 shot "video-slide"
-screen_save "$work/take-video.png"
-thumb_crop "$work/take-video.png" 4 "$work/take-video-crop.png"
-same_picture "$work/take-before-crop.png" "$work/take-video-crop.png" && fail "the video did not become a slide"
 drag $(slide_x 4) $slide_y 900 250
 shot "video-slide-as-take"
 take_file=
-for _ in $(seq 100); do
+take_end=$((SECONDS + patience))
+while ((SECONDS < take_end)); do
     take_file=$(find "$videos" -iname '*.tak' | head -n 1)
     [[ -n $take_file ]] && break
     sleep 0.2
@@ -200,9 +221,7 @@ done
 echo "road-xvfb: the video slide became the take $(basename "$take_file")"
 click 900 700
 settle
-screen_save "$work/take-after.png"
-thumb_crop "$work/take-after.png" 4 "$work/take-after-crop.png"
-same_picture "$work/take-before-crop.png" "$work/take-after-crop.png" || fail "the video slide stayed in the slideshow"
+await_thumb 0 || fail "the video slide stayed in the slideshow"
 
 # README row: e-mail
 # Shift+U: the bandwidth (OK), the file name; the clip is written and the
@@ -222,7 +241,8 @@ shot "e-mail-file-dialog"
 keys ctrl+a
 xdotool type --delay 30 "$work/out/Holiday-mail"
 keys Return
-for _ in $(seq 1500); do
+mail_end=$((SECONDS + patience))
+while ((SECONDS < mail_end)); do
     [[ -s $work/mail-arguments ]] && break
     sleep 0.2
 done
@@ -265,14 +285,16 @@ xdotool type --delay 30 "$work/bin/paint"
 keys Return
 wait_for_no_window '^Edit picture in external paint program$' || fail "the paint program's window stayed open"
 edited=
-for _ in $(seq 150); do
+edited_end=$((SECONDS + patience))
+while ((SECONDS < edited_end)); do
     edited=$(cd "$home/My Audio Video/Holiday" && { md5sum --quiet -c "$work/photos.md5" 2>/dev/null || true; } | sed -n 's/: FAILED$//p' | head -n 1)
     [[ -n $edited ]] && break
     sleep 0.2
 done
 [[ -n $edited ]] || fail "the paint program changed no photo"
 changed=0
-for _ in $(seq 60); do
+changed_end=$((SECONDS + patience))
+while ((SECONDS < changed_end)); do
     screen_save "$work/paint-after.png"
     for i in 0 1 2 3; do
         thumb_crop "$work/paint-after.png" $i "$work/paint-after-$i.png"

@@ -22,11 +22,7 @@ cp "$files_out/Holiday.mpg" "$clips/Holiday-dvd.mpg"
 # --- An MP4, a PNG and an MPEG from the file manager ------------------------
 # The address field opens the folder; its list shows the three files in name
 # order in the first row.
-click 720 62
-keys ctrl+a
-xdotool type --delay 30 "$clips"
-keys Return
-rest
+show_folder "$clips" 3
 shot "clips-in-file-manager"
 screen_save "$work/clips-listed.png"
 # Each file is dragged onto the storyboard on its own, as a person does.
@@ -38,8 +34,7 @@ for column in 0 1 2; do
     shot "clip-$column-on-storyboard"
 done
 click 900 700
-keys ctrl+s
-settle
+save_slideshow "$files_out/Holiday.dsq"
 for name in Clip.mp4 Still.png Holiday-dvd.mpg; do
     grep -aq "$name" "$files_out/Holiday.dsq" || fail "the storyboard did not take $name from the file manager"
 done
@@ -69,12 +64,15 @@ eval "$(xdotool getwindowgeometry --shell "$wizard" | sed 's/^/wizard_/')"
 xdotool mousemove $((wizard_X + 92)) $((wizard_Y + wizard_HEIGHT - 146)) click 1
 # A made song shows in the wizard (its length, Play): a wizard that looks
 # as before made none.
-shot "song-made"
 wizard_crop() { convert "$1" -crop "${wizard_WIDTH}x${wizard_HEIGHT}+${wizard_X}+${wizard_Y}" +repage "$2"; }
 wizard_crop "$before_song" "$work/wizard-before.png"
-wizard_crop "$shots/$(printf '%02d' $step)-song-made.png" "$work/wizard-after.png"
-same_picture "$work/wizard-before.png" "$work/wizard-after.png" \
-    && fail "\"Create a new song\" made no song: the wizard looks as before"
+wizard_changed() {
+    screen_save "$work/wizard-now.png"
+    wizard_crop "$work/wizard-now.png" "$work/wizard-after.png"
+    ! same_picture "$work/wizard-before.png" "$work/wizard-after.png"
+}
+await wizard_changed || fail "\"Create a new song\" made no song: the wizard looks as before"
+shot "song-made"
 moving_shot "song-playing" 1
 # The wizard's OK closes it and stops the song.
 xdotool mousemove $((wizard_X + 180)) $((wizard_Y + wizard_HEIGHT - 27)) click 1
@@ -86,12 +84,14 @@ keys Return
 wait_for_no_window '^Save slideshow' || fail "the save dialog stayed open"
 # The slideshow is written safely (a file beside it, synced, renamed): on a
 # loaded machine it can land a moment after the dialog has gone.
-for _ in $(seq 60); do [[ -f $files_out/Song.dsq ]] && break; nap 0.5; done
+song_end=$((SECONDS + patience))
+while [[ ! -f $files_out/Song.dsq ]] && ((SECONDS < song_end)); do nap 0.5; done
 [[ -f $files_out/Song.dsq ]] \
     || fail "the song's slideshow was not saved ($(find "$work" -name 'Song*.dsq' 2>/dev/null | head -n 3 | tr '\n' ' '))"
 grep -aq 'beat' "$files_out/Song.dsq" && grep -aq 'bass' "$files_out/Song.dsq" \
     || fail "the song wizard's song is not in the saved slideshow (it names: $(grep -ao '[A-Za-z0-9_ -]*\.\(HDP\|wav\|WAV\)' "$files_out/Song.dsq" | sort -u | head -n 5 | tr '\n' ' '))"
 shot "song-saved"
-file_menu $((14 * 4))
+remove_slideshow
+[[ -z $question ]] || fail "Remove slideshow asked about the saved song's slideshow"
 wait_for_window '^Vistrel$' >/dev/null || fail "no main window after removing the song's slideshow"
 shot "song-slideshow-removed"
