@@ -19,6 +19,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "media/writers/AviExportDlg.h"
 #include "platform/sound/SoundDevices.h"
+#include "platform/WorkFolders.h"
 #include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
@@ -247,7 +248,8 @@ TEST(PreRenderedFullScreen, TheChangedScenesAreRenderedAndPlayFullScreenWithTheM
 
         // The private folder of the run held the rendered piece (the photos
         // are all changed scenes) and the mix, with what the preview of the
-        // mix keeps beside it.
+        // mix keeps beside it, and the stamp that marks the folder as the
+        // program's own.
         ASSERT_FALSE(tempUsed.empty());
         const fs::path folder = tempUsed.front();
         EXPECT_EQ(folder.parent_path(), temp.Path());
@@ -255,7 +257,9 @@ TEST(PreRenderedFullScreen, TheChangedScenesAreRenderedAndPlayFullScreenWithTheM
         for (const fs::path& entry : tempUsed)
             if (entry.parent_path() == folder)
                 names.push_back(entry.filename().string());
-        EXPECT_EQ(names, (std::vector<std::string> { "tmp0.avi", "tmpwave.H0", "tmpwave.wav" }));
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names,
+            (std::vector<std::string> { std::string(vistrel::kWorkFolderStampName), "tmp0.avi", "tmpwave.H0", "tmpwave.wav" }));
         EXPECT_EQ(settingsAsked, 1) << "the own-format writer asked for its settings";
         EXPECT_EQ(modeAsked, 1) << "the first full-screen show asks for the display mode";
         ASSERT_TRUE(shown) << "no full-screen window was shown";

@@ -429,8 +429,9 @@ const PackedDIB* CVideo::GetFrameAt(int32_t position)
     if (HasSource(m_object, kSampleVideo)) {
         if (!MediaFrames().HasVideoStream(source))
             return nullptr;
-        auto const ms = int64_t(std::lround(ProjektSamplesToMs(source, sourcePosition))) + 1;
-        return MediaFrames().VideoFrame(source, ms, false);
+        // The picture on screen at the position, to the microsecond.
+        auto const us = std::llround(ProjektSamplesToMs(source, sourcePosition) * 1000.0);
+        return MediaFrames().VideoFrame(source, us, false);
     }
     if (HasSource(m_object, kSamplePicture)) {
         if (const PackedDIB* picture = GetProjectPicture(source))
