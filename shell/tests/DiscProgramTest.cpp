@@ -562,9 +562,11 @@ TEST(DiscProgram, TheDiscsMovieIsNotOfferedToTheFileManager)
         make->click();
         status = FindShown<QLabel>("DiscStatus")->text().toStdString();
         image = (fs::path(Settings().HDDirectory) / "New.iso").string();
-        // The folder the file manager lists is still the one it showed,
-        // once what the image's writing posted has been handled.
-        QCoreApplication::processEvents();
+        // The folder the file manager lists is still the one it showed a
+        // while after the image was written (its refresh timers have run).
+        // A busy machine only makes the wait see less: a correct program
+        // passes whatever the time.
+        QTest::qWait(800);
         ASSERT_TRUE(files->GetCurrentFolder(folder));
         folderAfter = folder.Path();
         clipboard = QGuiApplication::clipboard()->text();
