@@ -130,9 +130,14 @@ TEST(RecordWindowProgram, ARecordingOverThePlayingSlideshowLiesWhereItBeganAndHo
         // The slideshow plays.
         QWidget* keyboard = QApplication::focusWidget() ? QApplication::focusWidget() : &frame;
         QTest::keyClick(keyboard, Qt::Key_Space);
-        Settle(800);
         vistrel::testing::SettleUntil([] { return ThePlaybackState().playing != 0; }, vistrel::testing::kStateDeadlineMs);
         ASSERT_TRUE(ThePlaybackState().playing) << "Space did not play the slideshow";
+        // The recording begins a while into the slideshow, past its first
+        // buffers.
+        ASSERT_TRUE(vistrel::testing::SettleUntil(
+            [] { return PlaybackUnitAt(0) && PlaybackUnitAt(0)->cursor > 2 * kRecordBufferFrames; },
+            vistrel::testing::kStateDeadlineMs))
+            << "the playing slideshow's cursor did not move on";
 
         // The capture source: audio.
         bool videoOff = false;

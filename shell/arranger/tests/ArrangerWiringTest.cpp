@@ -249,8 +249,10 @@ TEST(PlaybackInTheProgram, PlayControlAndTheTimerWhilePlaying)
         EXPECT_FALSE(vistrel::Playback().PlaybackActive()) << "the play's end did not end the playback";
         EXPECT_EQ(vistrel::PlaybackUnitAt(0)->drawnCursor, vistrel::PlaybackUnitAt(0)->cursor)
             << "the last cursor was not drawn";
-        vistrel::testing::Settle();
-        EXPECT_FALSE(frame.TimerRunning()) << "the timer runs on after the playback";
+        // The timer stops itself at its next tick after the playback.
+        EXPECT_TRUE(vistrel::testing::SettleUntil([&] { return !frame.TimerRunning(); },
+            vistrel::testing::kStateDeadlineMs))
+            << "the timer runs on after the playback";
         vistrel::StopPlayback();
         vistrel::CloseAllPlaybackUnits();
         project->playbackWord &= ~vistrel::kPlayFlagOnce;
