@@ -444,6 +444,24 @@ bool JobUnderWay(RunningJob job, const JobFixtures& f, int64_t& since)
     return MonotonicMs() - since >= 500;
 }
 
+// Notes a window asked to close while the song wizard's pass still runs:
+// the windows close only once the job the signal stopped has ended, since
+// closing the main window under the pass would free the slideshow it
+// fills. The pass itself closes no window, so any close then comes from
+// the session's ending.
+class ClosedDuringThePass : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->isWindow() && OpenedSongWizard()
+            && OpenedSongWizard()->Wizard().generating)
+            closed << static_cast<QWidget*>(watched)->windowTitle() + " (" + watched->metaObject()->className() + ")";
+        return false;
+    }
+    QStringList closed;
+};
+
 // Run in a fresh process by the test below: the program runs with its
 // dialogs on their own loops; the slideshow is saved, the job started
 // through its windows, and once it runs the process sends itself the
@@ -516,7 +534,10 @@ void StopTheJobAndEndInAChild()
     start.start();
     watch.start();
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ClosedDuringThePass closedDuringThePass;
+    app->installEventFilter(&closedDuringThePass);
     int const code = application.Run(*app, {});
+    app->removeEventFilter(&closedDuringThePass);
     start.stop();
     watch.stop();
     SetDialogRunner({});
@@ -524,6 +545,8 @@ void StopTheJobAndEndInAChild()
     sound::SetSoundInputDevicesForTests({});
     sound::SetSoundDevicesForTests({});
     EXPECT_TRUE(signalled) << "the job never ran for " << signalCase.name;
+    EXPECT_TRUE(closedDuringThePass.closed.isEmpty())
+        << "asked to close while the song pass still ran: " << closedDuringThePass.closed.join(", ").toStdString();
     EXPECT_EQ(code, 0);
     EXPECT_NE(vistrel::testing::ReadText(fixtures.home / "vistrel.ini").find("NormalAbort=1"), std::string::npos);
     // The stopped job left nothing half made.

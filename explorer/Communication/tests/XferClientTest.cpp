@@ -6,6 +6,7 @@
 #include "explorer/Communication/tests/LinkPeerProcess.h"
 
 #include "platform/ByteOrder.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestMain.h"
 #include "explorer/tests/ShellCommandSupport.h"
 
@@ -14,6 +15,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -58,7 +60,7 @@ public:
                 results.erase(it);
                 return true;
             },
-            60000);
+            vistrel::testing::kStateDeadlineMs);
         EXPECT_TRUE(arrived) << "no answer " << message << " in time";
         return found;
     }
@@ -399,12 +401,16 @@ TEST(LinkWire, ARequestTricklingInIsGivenUpAtItsWholeDeadline)
         SCOPED_TRACE(wholeMs);
         int pair[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        std::atomic<bool> allSent { false };
         std::thread trickle([&] {
+            size_t sent = 0;
             for (uint8_t byte : request) {
                 if (::send(pair[1], &byte, 1, MSG_NOSIGNAL) != 1)
                     break;
+                ++sent;
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
             }
+            allSent = sent == request.size();
         });
         std::vector<uint8_t> bytes;
         std::string error;
@@ -413,6 +419,7 @@ TEST(LinkWire, ARequestTricklingInIsGivenUpAtItsWholeDeadline)
         // the machine: only the whole request's deadline can end the read.
         const bool read = ReadLinkPacket(pair[0], 60000, bytes, error, wholeMs);
         const auto took = std::chrono::steady_clock::now() - from;
+        const bool sentWhenGivenUp = allSent;
         ::shutdown(pair[0], SHUT_RDWR);
         trickle.join();
         ::close(pair[0]);
@@ -420,9 +427,10 @@ TEST(LinkWire, ARequestTricklingInIsGivenUpAtItsWholeDeadline)
         if (wholeMs) {
             EXPECT_FALSE(read);
             EXPECT_EQ(error, "the request did not arrive whole in time");
-            // Given up at its deadline, not when the last byte came (the
-            // trickle takes about 8 s).
-            EXPECT_LT(took, std::chrono::milliseconds(6000));
+            // Given up at its deadline, not when the last byte came: the
+            // trickle (about 8 s) was still sending.
+            EXPECT_FALSE(sentWhenGivenUp) << "given up only after "
+                << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms, the request whole";
         } else {
             EXPECT_TRUE(read) << error;
             EXPECT_EQ(bytes, request);
@@ -446,6 +454,8 @@ TEST_F(XferClientTest, RequestsTricklingInGiveUpTheirPlacesToANewcomer)
     std::vector<Clock::duration> cutAfter; // from a request's first byte
     std::vector<std::thread> tricklers;
     std::atomic<int> connected { 0 };
+    // Requests a trickler sent whole: none, when each is cut at its deadline.
+    std::atomic<int> wholeSent { 0 };
     for (int i = 0; i < kMaxPeerConnections; ++i)
         tricklers.emplace_back([&] {
             bool first = true;
@@ -458,6 +468,8 @@ TEST_F(XferClientTest, RequestsTricklingInGiveUpTheirPlacesToANewcomer)
                 for (size_t at = 0; at < request.size() && !cut && !stopping; ++at) {
                     if (at > 0 && ::send(link.fd, &request[at], 1, MSG_NOSIGNAL) != 1)
                         cut = true;
+                    if (!cut && at + 1 == request.size())
+                        ++wholeSent;
                     if (at == 0) {
                         began = Clock::now();
                         if (first)
@@ -475,23 +487,24 @@ TEST_F(XferClientTest, RequestsTricklingInGiveUpTheirPlacesToANewcomer)
             }
         });
     // Each trickler has its place (they came first) and has begun its request.
-    ASSERT_TRUE(WaitUntil([&] { return connected == kMaxPeerConnections; }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return connected == kMaxPeerConnections; }, vistrel::testing::kStateDeadlineMs));
 
     RawLink newcomer(peer->Port());
     const auto came = Clock::now();
     ASSERT_TRUE(newcomer.Write(MakeLinkRequest(kOpAvailableDrives, "")->Bytes()));
     std::vector<uint8_t> reply, data;
     std::string error;
-    EXPECT_TRUE(ReadLinkPacket(newcomer.fd, 60000, reply, error) && DecodeLinkPacket(reply, kReplyMarker, data, error))
+    EXPECT_TRUE(ReadLinkPacket(newcomer.fd, vistrel::testing::kStateDeadlineMs, reply, error) && DecodeLinkPacket(reply, kReplyMarker, data, error))
         << "the newcomer is not answered: " << error;
     const auto waited = Clock::now() - came;
+    const int wholeBeforeTheNewcomer = wholeSent;
     std::cout << "the newcomer was answered after "
               << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms" << std::endl;
     // A place comes free once a trickler's request is kPeerRequestMs late
     // (about 10 s on an idle machine); with the whole 50 s of a request
     // allowed, the newcomer would wait for a trickler to finish.
-    EXPECT_LT(waited, std::chrono::seconds(40)) << "the newcomer waited "
-        << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
+    EXPECT_EQ(wholeBeforeTheNewcomer, 0) << "the newcomer waited for a trickler's whole request ("
+        << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms)";
 
     // Every trickler is cut, each after the deadline.
     EXPECT_TRUE(WaitUntil(
@@ -499,14 +512,13 @@ TEST_F(XferClientTest, RequestsTricklingInGiveUpTheirPlacesToANewcomer)
             std::lock_guard hold(lock);
             return cutAfter.size() >= size_t(kMaxPeerConnections);
         },
-        60000));
+        vistrel::testing::kStateDeadlineMs));
     stopping = true;
     for (std::thread& trickler : tricklers)
         trickler.join();
-    for (Clock::duration after : cutAfter) {
+    for (Clock::duration after : cutAfter)
         EXPECT_GE(after, std::chrono::milliseconds(kPeerRequestMs)) << "cut before the deadline";
-        EXPECT_LT(after, std::chrono::seconds(45)) << "cut long after the deadline";
-    }
+    EXPECT_EQ(wholeSent, 0) << "a trickler's request was let in whole, long after the deadline";
 }
 
 TEST_F(XferClientTest, CraftedPacketsAreRefusedAndThePeerKeepsRunning)
