@@ -3,6 +3,7 @@
 // the object.
 
 #include "explorer/tests/EventLoopSupport.h"
+#include "platform/testing/Deadline.h"
 #include "platform/testing/TestPaths.h"
 
 #include <QProcess>
@@ -58,7 +59,7 @@ public:
         const pid_t pid = pid_t(Pid());
         if (pid <= 0 || kill(pid, SIGSTOP) != 0)
             return false;
-        return WaitUntil([pid] { return AllThreadsStopped(pid); }, 20000);
+        return WaitUntil([pid] { return AllThreadsStopped(pid); }, vistrel::testing::kStateDeadlineMs);
     }
     bool Resume() { return kill(pid_t(Pid()), SIGCONT) == 0; }
 
