@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -120,8 +121,13 @@ private:
                 const std::string name = entry.path().filename().string();
                 if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
                     continue;
+                // A process that ends between the listing and the read gives
+                // a read error (ESRCH), which the buffer throws: copied
+                // through the stream, it reads as an empty command line.
                 std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-                const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+                std::ostringstream text;
+                text << file.rdbuf();
+                const std::string line = text.str();
                 std::string::size_type const at = line.find(mark);
                 if (at == std::string::npos || (at + mark.size() < line.size() && line[at + mark.size()] != '\0'))
                     continue;
