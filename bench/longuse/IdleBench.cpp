@@ -85,11 +85,8 @@ int main()
 {
     fs::path const tools = fs::canonical("/proc/self/exe").parent_path();
     fs::path folder;
-    if (!MakeDropPhotos(folder)) {
-        std::fprintf(stderr, "idle: the photos could not be made\n");
-        TableRow("idle", "the whole job", "the photos could not be made", "runs", false);
+    if (!MakeDropPhotos(folder, "idle"))
         return 1;
-    }
     // Other Vistrel programs of the user (on a shared machine, the test
     // runs) send their position messages to every program in the runtime
     // folder: the job has a folder of its own, so that only its own wake-ups

@@ -114,11 +114,8 @@ int main(int argc, char** argv)
     }
     fs::path const tools = fs::canonical("/proc/self/exe").parent_path();
     fs::path folder;
-    if (!MakeDropPhotos(folder)) {
-        std::fprintf(stderr, "rounds: the photos could not be made\n");
-        TableRow("rounds", "the whole job", "the photos could not be made", "runs", false);
+    if (!MakeDropPhotos(folder, "rounds"))
         return 1;
-    }
     bool met = true;
     for (const std::string& kind : kinds)
         met = RunRounds(tools, folder, kind) && met;

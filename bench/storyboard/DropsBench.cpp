@@ -32,11 +32,8 @@ int main(int, char** argv)
 {
     fs::path const tools = fs::canonical("/proc/self/exe").parent_path();
     fs::path folder;
-    if (!MakeDropPhotos(folder)) {
-        std::fprintf(stderr, "drops: the photos could not be made\n");
-        TableRow("drops", "the whole job", "the photos could not be made", "runs", false);
+    if (!MakeDropPhotos(folder, "drops"))
         return 1;
-    }
     std::string out;
     Timing const whole = TimedProcess([&] {
         RunToolCapture({ (tools / "vistrel_drops_job").string(), folder.string(), std::to_string(kDrops) }, out);
